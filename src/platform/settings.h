@@ -1,0 +1,37 @@
+#pragma once
+// The persistent key/value settings store (SQLite behind it).
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sf {
+
+class Log;
+
+class Settings {
+public:
+    // Opens dir/settings.sqlite3, creating dir as needed. A file that cannot be opened or is
+    // damaged is moved aside (never overwritten), one log line says so, and a fresh store is used.
+    // Never throws for a bad file; throws std::runtime_error only when no store at all can be made.
+    static std::unique_ptr<Settings> open(const std::string& dir, Log& log);
+    virtual ~Settings() = default;
+
+    // A missing key, or one stored with another type, reads as 0, 0.0 or "".
+    virtual int getInt(std::string_view key) const = 0;
+    virtual float getFloat(std::string_view key) const = 0;
+    virtual std::string getString(std::string_view key) const = 0;
+    virtual bool hasKey(std::string_view key) const = 0;
+
+    // Each write is committed before it returns.
+    virtual void setInt(std::string_view key, int value) = 0;
+    virtual void setFloat(std::string_view key, float value) = 0;
+    virtual void setString(std::string_view key, std::string_view value) = 0;
+    virtual void deleteKey(std::string_view key) = 0;
+    virtual void deleteAll() = 0;
+
+    // Folds the write-ahead log into the main file; call at quiet moments (level load, exit).
+    virtual void checkpoint() = 0;
+    virtual std::string path() const = 0;
+};
+
+}  // namespace sf
