@@ -1,0 +1,92 @@
+#include "command_line.h"
+
+#include <charconv>
+#include <limits>
+
+namespace sf {
+
+namespace {
+template <class T>
+bool parseNumber(const std::string& s, T& out, T lo, T hi) {
+    T v{};
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+const char* usageText() {
+    return "usage: slapfly [options]\n"
+           "  --help                 this text\n"
+           "  --version              print the version\n"
+           "  --data-dir DIR         where the settings store lives (default $XDG_DATA_HOME/slapfly)\n"
+           "  --scene FILE           scene to play, relative to content/ (default scenes/main.json)\n"
+           "  --headless             no window, no audio device\n"
+           "  --frames N             stop after N frames\n"
+           "  --fps N                headless frame rate (default 60)\n"
+           "  --autoplay             the built-in player plays\n"
+           "  --levels N             autoplay: stop after N finished levels\n"
+           "  --summary-json FILE    write what happened as JSON\n"
+           "  --screenshot FILE      PNG of the last frame\n"
+           "  --seed N               random seed\n"
+           "  --width W --height H   window size (default 540x960)\n"
+           "  --fullscreen           start in fullscreen\n"
+           "  --record-audio FILE    write the mixed sound to a WAV file\n"
+           "  --trace FILE           write an event trace (one JSON object per line)\n"
+           "  --record-input FILE    record frame times and input\n"
+           "  --replay FILE          play a recording back instead of live input\n";
+}
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    CommandLine c;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](auto& out, auto lo, auto hi) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parseNumber(v, out, static_cast<std::decay_t<decltype(out)>>(lo),
+                             static_cast<std::decay_t<decltype(out)>>(hi))) {
+                error = a + ": \"" + v + "\" is not a number in " + std::to_string(lo) + ".." + std::to_string(hi);
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
+        if (a == "--help" || a == "-h") c.help = true;
+        else if (a == "--version") c.version = true;
+        else if (a == "--data-dir") ok = value(c.dataDir);
+        else if (a == "--scene") ok = value(c.scene);
+        else if (a == "--headless") c.headless = true;
+        else if (a == "--frames") ok = number(c.frames, int64_t{0}, int64_t{1} << 40);
+        else if (a == "--fps") ok = number(c.fps, 1, 10000);
+        else if (a == "--autoplay") c.autoplay = true;
+        else if (a == "--levels") ok = number(c.levels, 1, 1000000);
+        else if (a == "--summary-json") ok = value(c.summaryJson);
+        else if (a == "--screenshot") ok = value(c.screenshot);
+        else if (a == "--seed") { ok = number(c.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max()); c.seedSet = true; }
+        else if (a == "--width") ok = number(c.width, 64, 16384);
+        else if (a == "--height") ok = number(c.height, 64, 16384);
+        else if (a == "--fullscreen") c.fullscreen = true;
+        else if (a == "--record-audio") ok = value(c.recordAudio);
+        else if (a == "--trace") ok = value(c.trace);
+        else if (a == "--record-input") ok = value(c.recordInput);
+        else if (a == "--replay") ok = value(c.replay);
+        else {
+            error = "unknown argument \"" + a + "\"";
+            return std::nullopt;
+        }
+        if (!ok) return std::nullopt;
+    }
+    return c;
+}
+
+}  // namespace sf

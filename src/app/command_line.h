@@ -1,0 +1,33 @@
+#pragma once
+// The slapfly command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sf {
+
+struct CommandLine {
+    bool help = false, version = false;
+    std::string dataDir;
+    std::string scene = "scenes/main.json";
+    bool headless = false;
+    int64_t frames = -1;  // -1: until the game quits (desktop) or a default (headless)
+    int fps = 60;
+    bool autoplay = false;
+    int levels = -1;
+    std::string summaryJson;
+    std::string screenshot;
+    uint64_t seed = 1;
+    bool seedSet = false;
+    int width = 540, height = 960;
+    bool fullscreen = false;
+    std::string recordAudio;
+    std::string trace, recordInput, replay;
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error` to a one-line reason.
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+const char* usageText();
+
+}  // namespace sf

@@ -1,0 +1,57 @@
+// slapfly: command line, then a headless run or the desktop game.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "command_line.h"
+#include "platform/engine.h"
+
+namespace {
+
+std::string defaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/slapfly";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/slapfly";
+    return ".slapfly";
+}
+
+int runHeadless(const sf::CommandLine& c) {
+    sf::WorldOptions o;
+    o.dataDir = c.dataDir.empty() ? defaultDataDir() : c.dataDir;
+    o.seed = c.seed;
+    o.screenWidth = c.width;
+    o.screenHeight = c.height;
+    o.logToStderr = true;
+    sf::World world(o);
+    try {
+        world.loadScene(c.scene);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const int64_t frames = c.frames >= 0 ? c.frames : 600;
+    const float dt = 1.0f / static_cast<float>(c.fps);
+    for (int64_t i = 0; i < frames; ++i) world.frame(dt);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string err;
+    auto cl = sf::parseCommandLine(args, err);
+    if (!cl) {
+        std::fprintf(stderr, "slapfly: %s\n%s", err.c_str(), sf::usageText());
+        return 2;
+    }
+    if (cl->help) {
+        std::fputs(sf::usageText(), stdout);
+        return 0;
+    }
+    if (cl->version) {
+        std::printf("slapfly %s\n", SLAPFLY_VERSION);
+        return 0;
+    }
+    return runHeadless(*cl);
+}

@@ -1,0 +1,87 @@
+// Game objects, components, transforms, the camera and bound calls.
+#include <algorithm>
+
+#include "core/world_impl.h"
+
+namespace sf {
+
+// ---------------------------------------------------------------------------------------------
+// Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return *go_->transform_; }
+World& Component::world() const { return *go_->world_; }
+bool Component::isActiveAndEnabled() const { return enabled_ && go_->activeInHierarchy_; }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    go_->world_->componentEnabled(*this, on);
+}
+
+std::string Component::typeName() const { return type_ ? type_->name : demangle(typeid(*this)); }
+
+RoutineHandle Component::startRoutine(Routine r) { return go_->world_->startRoutine(*this, std::move(r)); }
+void Component::stopRoutine(RoutineHandle h) { go_->world_->stopRoutine(h); }
+void Component::stopAllRoutines() { go_->world_->stopRoutinesOf(*this); }
+Time& Component::time() const { return go_->world_->time(); }
+Input& Component::input() const { return go_->world_->input(); }
+Settings& Component::settings() const { return go_->world_->settings(); }
+Log& Component::log() const { return go_->world_->log(); }
+Random& Component::random() const { return go_->world_->random(); }
+void Component::debugLog(std::string_view line) const { go_->world_->log().write(line); }
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+
+Component& GameObject::attach(std::unique_ptr<Component> c, const TypeDesc* t) {
+    Component& ref = *c;
+    c->go_ = this;
+    c->type_ = t;
+    components_.push_back(std::move(c));
+    world_->registerComponent(ref);
+    return ref;
+}
+
+Component& GameObject::addComponent(std::string_view typeName) {
+    const TypeDesc* t = World::findType(typeName);
+    if (!t) throw BadData("unknown component type \"" + std::string(typeName) + "\"");
+    return attach(std::unique_ptr<Component>(t->create()), t);
+}
+
+void GameObject::setActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    Transform* p = transform_->parent();
+    propagateActive(p ? p->gameObject().activeInHierarchy_ : true);
+}
+
+void GameObject::propagateActive(bool parentActive) {
+    bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (now) world_->onActivated(*this);
+    else world_->onDeactivated(*this);
+    // Callbacks may have changed things: re-read our own state for the children.
+    bool mine = activeInHierarchy_;
+    auto& ch = transform_->children_;
+    for (size_t i = 0; i < ch.size(); ++i) ch[i]->gameObject().propagateActive(mine);
+}
+
+void GameObject::sendMessage(std::string_view method, const Arg& arg) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        const TypeDesc* t = c->type_;
+        if (!t) continue;
+        if (const MethodDesc* m = t->method(method)) invokeMethod(*m, t->self(c), arg);
+    }
+}
+
+std::string GameObject::path() const {
+    std::string p = name;
+    for (Transform* t = transform_->parent(); t; t = t->parent()) p = t->gameObject().name + "/" + p;
+    return p;
+}
+
+}  // namespace sf

@@ -1,0 +1,40 @@
+#pragma once
+// Engine-private state of a world.
+#include <coroutine>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/settings.h"
+
+namespace sf {
+
+struct RoutineSlot {
+    std::coroutine_handle<detail::RoutinePromise> h;
+    Component* owner = nullptr;
+    uint32_t gen = 1;
+    bool running = false;
+    bool stopRequested = false;
+};
+
+struct WaitEntry {
+    uint32_t slot, gen;
+    double due;
+    int64_t frame;
+};
+
+struct World::Impl {
+    std::vector<RoutineSlot> routines;
+    std::vector<uint32_t> freeRoutines;
+    std::vector<WaitEntry> waits[3];  // 0: seconds and next frame, 1: end of frame, 2: physics step
+    std::vector<std::pair<const std::type_info*, std::unique_ptr<Service>>> services;
+    std::unique_ptr<Settings> settings;
+    std::string tempDataDir;
+    std::map<std::string, std::shared_ptr<detail::TemplateData>, std::less<>> templates;
+    std::vector<Component*> pendingComponents;
+    int building = 0;  // while > 0, attaching components runs no callbacks
+};
+
+}  // namespace sf
