@@ -6,7 +6,7 @@
 
 namespace sf {
 
-class Haptics {
+class Haptics : public Service {
 public:
     static Haptics& of(World& w);
     // Plays pattern `pattern` once; without fallback no plain vibration replaces an unknown pattern.

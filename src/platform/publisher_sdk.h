@@ -4,7 +4,7 @@
 
 namespace sf {
 
-class PublisherSdk {
+class PublisherSdk : public Service {
 public:
     static PublisherSdk& of(World& w);
     void init();  // no arguments, nothing read back; no network

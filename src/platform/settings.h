@@ -8,12 +8,22 @@ namespace sf {
 
 class Log;
 
+// When the write-ahead log is folded back into the file; tests shrink these, the game keeps the defaults.
+struct SettingsTuning {
+    // A background connection checkpoints once the log holds this many pages (4 KiB each).
+    int checkpointPages = 1000;
+    // Past this the committing call checkpoints itself, so a write storm cannot grow the log forever.
+    int hardLimitPages = 8000;
+};
+
+// Use from one thread; the background checkpoint has its own connection.
 class Settings {
 public:
     // Opens dir/settings.sqlite3, creating dir as needed. A file that cannot be opened or is
     // damaged is moved aside (never overwritten), one log line says so, and a fresh store is used.
     // Never throws for a bad file; throws std::runtime_error only when no store at all can be made.
     static std::unique_ptr<Settings> open(const std::string& dir, Log& log);
+    static std::unique_ptr<Settings> open(const std::string& dir, Log& log, const SettingsTuning& tuning);
     virtual ~Settings() = default;
 
     // A missing key, or one stored with another type, reads as 0, 0.0 or "".
@@ -31,7 +41,10 @@ public:
 
     // Folds the write-ahead log into the main file; call at quiet moments (level load, exit).
     virtual void checkpoint() = 0;
+    // The file in use, or ":memory:" when nothing can be saved this session.
     virtual std::string path() const = 0;
+    // False when the store lives in memory only (read-only or unusable folder): changes last until exit.
+    virtual bool persistent() const = 0;
 };
 
 }  // namespace sf
