@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Regenerates content/sounds/*.wav: small mono 16-bit 22050 Hz clips, byte-identical on every run.
+# sox runs with -R (repeatable: fixed seed for noise and dither); espeak-ng makes the voice line.
+# Needs sox and espeak-ng (scripts/deps installs both). Usage: tools/make_sounds.sh [OUT_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-content/sounds}"
+mkdir -p "$out"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# Every clip: 22050 Hz, mono, 16-bit, peaks normalised to -1 dBFS.
+fmt=(-r 22050 -c 1 -b 16 -e signed-integer)
+sx() { sox -R -V1 "$@"; }
+note() { # note FILE SECONDS FREQ [WAVE]: a plucked tone with a short attack and a smooth tail
+  sx -n "${fmt[@]}" "$1" synth "$2" "${4:-sine}" "$3" fade q 0.005 "$2" "$(awk "BEGIN{print $2*0.7}")"
+}
+
+# Nani: a surprised "Nani?!" with a rising end.
+espeak-ng -v ja -s 150 -p 75 -w "$tmp/nani_raw.wav" "なに？！"
+sx "$tmp/nani_raw.wav" "${fmt[@]}" "$out/Nani.wav" silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse \
+  vol 0.5 bend 0.2,300,0.15 gain -n -1
+
+# RedEyes: a low growl that rises into a whoosh.
+sx -n "${fmt[@]}" "$tmp/growl.wav" synth 0.9 sawtooth 55:220 synth 0.9 brownnoise mix tremolo 28 60 \
+  overdrive 12 lowpass 1800
+sx -n "${fmt[@]}" "$tmp/air.wav" synth 0.9 pinknoise highpass 600 fade h 0.6 0.9 0.05 vol 0.6
+sx -m "$tmp/growl.wav" "$tmp/air.wav" "${fmt[@]}" "$out/RedEyes.wav" fade q 0.08 0.9 0.12 gain -n -1
+
+# Slap: a bright noise crack with a fast decay over a short body thump.
+sx -n "${fmt[@]}" "$tmp/crack.wav" synth 0.22 whitenoise highpass 900 fade l 0.001 0.22 0.215
+sx -n "${fmt[@]}" "$tmp/body.wav" synth 0.22 sine 190:90 fade l 0.001 0.22 0.2 vol 0.5
+sx -m "$tmp/crack.wav" "$tmp/body.wav" "${fmt[@]}" "$out/Slap.wav" overdrive 6 gain -n -1
+
+# Click: a very short square tick for UI buttons.
+sx -n "${fmt[@]}" "$out/Click.wav" synth 0.03 square 2200 lowpass 6000 fade q 0.001 0.03 0.025 gain -n -3
+
+# Whoosh: filtered noise that swells and fades, for the flight.
+sx -n "${fmt[@]}" "$out/Whoosh.wav" synth 1.0 pinknoise bandpass 900 600h tremolo 3 40 \
+  fade q 0.45 1.0 0.5 gain -n -2
+
+# Coins: two bright pings, the second longer.
+note "$tmp/c1.wav" 0.09 1975
+note "$tmp/c2.wav" 0.35 2637
+sx "$tmp/c1.wav" "$tmp/c2.wav" "${fmt[@]}" "$out/Coins.wav" echo 0.8 0.7 40 0.3 gain -n -1
+
+# Land: a heavy low thud.
+sx -n "${fmt[@]}" "$tmp/thud.wav" synth 0.35 sine 90:38 fade l 0.002 0.35 0.32
+sx -n "${fmt[@]}" "$tmp/dust.wav" synth 0.35 brownnoise lowpass 400 fade l 0.002 0.35 0.33 vol 0.5
+sx -m "$tmp/thud.wav" "$tmp/dust.wav" "${fmt[@]}" "$out/Land.wav" gain -n -1
+
+# Win: a rising C major arpeggio.
+note "$tmp/w1.wav" 0.11 523.25 triangle
+note "$tmp/w2.wav" 0.11 659.25 triangle
+note "$tmp/w3.wav" 0.11 783.99 triangle
+note "$tmp/w4.wav" 0.45 1046.5 triangle
+sx "$tmp/w1.wav" "$tmp/w2.wav" "$tmp/w3.wav" "$tmp/w4.wav" "${fmt[@]}" "$out/Win.wav" gain -n -1
+
+# Lose: descending tones, the last one drooping.
+note "$tmp/l1.wav" 0.22 392.0 square
+note "$tmp/l2.wav" 0.22 369.99 square
+note "$tmp/l3.wav" 0.22 349.23 square
+sx -n "${fmt[@]}" "$tmp/l4.wav" synth 0.5 square 329.63:300 fade q 0.005 0.5 0.35
+sx "$tmp/l1.wav" "$tmp/l2.wav" "$tmp/l3.wav" "$tmp/l4.wav" "${fmt[@]}" "$out/Lose.wav" lowpass 2500 gain -n -3
+
+for f in Nani RedEyes Slap Click Whoosh Coins Land Win Lose; do
+  size=$(stat -c %s "$out/$f.wav")
+  [ "$size" -le 61440 ] || { echo "make_sounds: $out/$f.wav is $size bytes (limit 60 KB)" >&2; exit 1; }
+done
+echo "make_sounds: wrote 9 clips to $out"
