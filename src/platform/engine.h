@@ -116,6 +116,8 @@ struct Prefab {
     std::string path;
     std::shared_ptr<const detail::TemplateData> data;
     explicit operator bool() const { return data != nullptr; }
+    // The name of the template's root object (what an instance is called before any rename).
+    const std::string& name() const;
 };
 
 // An asset loaded by path (sound clip, mesh, material, sprite...). Loaders live in the engine.

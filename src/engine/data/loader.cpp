@@ -19,8 +19,14 @@ namespace detail {
 struct TemplateData {
     std::string path;  // relative to content/
     json doc;
+    std::string rootName = "GameObject";
 };
 }  // namespace detail
+
+const std::string& Prefab::name() const {
+    static const std::string none;
+    return data ? data->rootName : none;
+}
 
 namespace {
 
@@ -614,6 +620,8 @@ Prefab World::loadTemplate(std::string_view path) {
     auto data = std::make_shared<detail::TemplateData>();
     data->path = rel;
     data->doc = readJsonFile(*this, rel);
+    if (data->doc.is_object() && data->doc.contains("name") && data->doc["name"].is_string())
+        data->rootName = data->doc["name"].get<std::string>();
     cache[rel] = data;
     // Build it once without callbacks so every error shows at load time, not at instantiation.
     Loader L(*this, rel);
