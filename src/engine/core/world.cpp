@@ -162,6 +162,7 @@ void World::putService(const std::type_info& t, std::unique_ptr<Service> s) {
 
 void World::frame(float real) {
     auto& im = *impl_;
+    im.inFrame = true;
     if (!(real >= 0.0f)) real = 0.0f;  // NaN or negative clocks count as no time
     const float clamped = std::min(real, time_.maximumDeltaTime_);
     const float dt = clamped * time_.timeScale_;
@@ -230,6 +231,7 @@ void World::frame(float real) {
     // 8. Destruction, last.
     flushDestroyed();
     ++time_.frameCount_;
+    im.inFrame = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,7 +366,7 @@ void World::stopRoutinesOf(Component& c) {
 void World::scheduleWait(detail::RoutinePromise& p, detail::WaitKind kind, float seconds) {
     auto& im = *impl_;
     const RoutineSlot& rs = im.routines[p.slot];
-    WaitEntry e{p.slot, rs.gen, 0.0, time_.frameCount_};
+    WaitEntry e{p.slot, rs.gen, 0.0, im.inFrame ? time_.frameCount_ : time_.frameCount_ - 1};
     int list = 0;
     switch (kind) {
         case detail::WaitKind::Seconds: e.due = time_.time_ + seconds; break;
