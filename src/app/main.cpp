@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "engine/audio/mixer.h"
 #include "platform/engine.h"
 
 namespace {
@@ -24,6 +25,7 @@ int runHeadless(const sf::CommandLine& c) {
     o.logToStderr = true;
     sf::World world(o);
     try {
+        if (!c.recordAudio.empty()) world.service<sf::AudioMixer>().startRecording(c.recordAudio);
         world.loadScene(c.scene);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,0 +1,139 @@
+// Audio clips: 16-bit PCM WAV decoding and the one-time resampling to the mixer's rate.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/audio.h"
+
+namespace sf {
+
+namespace {
+
+uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string formatName(uint16_t tag) {
+    switch (tag) {
+        case 2: return "ADPCM";
+        case 3: return "32-bit float";
+        case 6: return "A-law";
+        case 7: return "mu-law";
+        case 0x55: return "MP3";
+        default: return "format tag " + std::to_string(tag);
+    }
+}
+
+// Linear interpolation from `rate` to the mixer's rate; the clip keeps its duration to the nearest frame.
+std::vector<float> resample(const std::vector<float>& in, int channels, int rate, int64_t& outFrames) {
+    const int64_t n = static_cast<int64_t>(in.size()) / channels;
+    if (rate == AudioClip::kRate || n == 0) {
+        outFrames = n;
+        return in;
+    }
+    outFrames = (n * AudioClip::kRate + rate / 2) / rate;
+    std::vector<float> out(static_cast<size_t>(outFrames * channels));
+    const double step = static_cast<double>(rate) / AudioClip::kRate;
+    for (int64_t j = 0; j < outFrames; ++j) {
+        const double p = static_cast<double>(j) * step;
+        int64_t i0 = static_cast<int64_t>(p);
+        if (i0 >= n) i0 = n - 1;
+        const int64_t i1 = i0 + 1 < n ? i0 + 1 : n - 1;
+        const float f = static_cast<float>(p - static_cast<double>(i0));
+        for (int c = 0; c < channels; ++c) {
+            const float a = in[static_cast<size_t>(i0 * channels + c)], b = in[static_cast<size_t>(i1 * channels + c)];
+            out[static_cast<size_t>(j * channels + c)] = a + (b - a) * f;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, int channels, int rate,
+                                                  const std::vector<float>& interleaved) {
+    if (channels != 1 && channels != 2)
+        throw BadData("audio clip \"" + name + "\": " + std::to_string(channels) + " channels (mono or stereo only)");
+    if (rate <= 0) throw BadData("audio clip \"" + name + "\": sample rate " + std::to_string(rate) + " is not positive");
+    if (interleaved.size() % static_cast<size_t>(channels) != 0)
+        throw BadData("audio clip \"" + name + "\": sample count is not a whole number of frames");
+    std::shared_ptr<AudioClip> c(new AudioClip());
+    c->name_ = std::move(name);
+    c->channels_ = channels;
+    c->sourceRate_ = rate;
+    c->data_ = resample(interleaved, channels, rate, c->frames_);
+    return c;
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std::string& shownAs) {
+    const std::string who = shownAs.empty() ? file : shownAs;
+    auto fail = [&](const std::string& what) -> LoadError { return LoadError(who + ": " + what); };
+
+    std::ifstream f(file, std::ios::binary);
+    if (!f) throw fail("cannot open the sound file");
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) throw fail("cannot read the sound file");
+
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        throw fail("not a WAV file (no RIFF/WAVE header)");
+
+    const uint8_t* fmt = nullptr;
+    uint32_t fmtSize = 0;
+    const uint8_t* data = nullptr;
+    uint32_t dataSize = 0;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint8_t* id = b.data() + at;
+        const uint32_t size = u32(id + 4);
+        const size_t body = at + 8;
+        const std::string name(reinterpret_cast<const char*>(id), 4);
+        if (size > b.size() - body) {
+            if (name != "fmt " && name != "data") break;  // a cut-off trailer chunk costs nothing we need
+            throw fail("truncated: chunk \"" + name + "\" declares " + std::to_string(size) + " bytes but only " +
+                       std::to_string(b.size() - body) + " remain");
+        }
+        if (name == "fmt " && !fmt) {
+            fmt = id + 8;
+            fmtSize = size;
+        } else if (name == "data" && !data) {
+            data = id + 8;
+            dataSize = size;
+        }
+        at = body + size + (size & 1u);
+    }
+    if (!fmt) throw fail("no \"fmt \" chunk");
+    if (fmtSize < 16) throw fail("\"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, at least 16 expected");
+    if (!data) throw fail("no \"data\" chunk");
+
+    uint16_t tag = u16(fmt);
+    const uint16_t channels = u16(fmt + 2);
+    const uint32_t rate = u32(fmt + 4);
+    const uint16_t blockAlign = u16(fmt + 12);
+    const uint16_t bits = u16(fmt + 14);
+    if (tag == 0xFFFE) {  // WAVE_FORMAT_EXTENSIBLE: the real tag leads the sub-format GUID
+        if (fmtSize < 40) throw fail("extensible \"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, 40 expected");
+        tag = u16(fmt + 24);
+    }
+    if (tag != 1) throw fail("unsupported format: " + formatName(tag) + " (16-bit PCM only)");
+    if (bits != 16) throw fail("unsupported format: " + std::to_string(bits) + "-bit PCM (16-bit PCM only)");
+    if (channels != 1 && channels != 2)
+        throw fail("unsupported format: " + std::to_string(channels) + " channels (mono or stereo only)");
+    if (rate == 0 || rate > 768000) throw fail("bad sample rate " + std::to_string(rate));
+    if (blockAlign != channels * 2)
+        throw fail("bad block align " + std::to_string(blockAlign) + " for " + std::to_string(channels) +
+                   " channels of 16-bit samples");
+    if (dataSize % blockAlign != 0)
+        throw fail("truncated: \"data\" is " + std::to_string(dataSize) + " bytes, not a whole number of " +
+                   std::to_string(blockAlign) + "-byte frames");
+
+    std::vector<float> pcm(dataSize / 2);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<float>(static_cast<int16_t>(u16(data + 2 * i))) / 32768.0f;
+    return fromSamples(std::filesystem::path(file).stem().string(), channels, static_cast<int>(rate), pcm);
+}
+
+}  // namespace sf

@@ -1,0 +1,200 @@
+// The software mixer: fixed voice pool, linear-interpolated pitch, real-time pacing per frame.
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/assets.h"
+
+namespace sf {
+
+namespace {
+
+float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+// `Asset<AudioClip>` fields load through the world's mixer, which decodes each file once.
+const bool clipLoaderRegistered = [] {
+    registerAssetLoader(typeid(AudioClip), [](World& w, const std::string& rel) -> std::shared_ptr<void> {
+        return w.service<AudioMixer>().loadClip(rel);
+    });
+    return true;
+}();
+
+}  // namespace
+
+AudioMixer::AudioMixer(World& w) : world_(w) {
+    (void)clipLoaderRegistered;
+    order = 1000;  // after every other end-of-frame hook, so sounds they start are in this frame's mix
+    if (!w.options().headless) output_ = openSdlAudioOutput(w.log());
+}
+
+AudioMixer::~AudioMixer() = default;
+
+std::shared_ptr<AudioClip> AudioMixer::loadClip(const std::string& relPath) {
+    if (auto it = clips_.find(relPath); it != clips_.end()) return it->second;
+    auto clip = AudioClip::loadWav(world_.contentPath(relPath), "content/" + relPath);
+    clips_.emplace(relPath, clip);
+    return clip;
+}
+
+void AudioMixer::setOutput(std::unique_ptr<AudioOutput> out) { output_ = std::move(out); }
+
+void AudioMixer::startRecording(const std::string& path) {
+    recorder_.reset();  // finish a previous file before a new one may overwrite it
+    recorder_ = openWavRecorder(path);
+}
+
+void AudioMixer::stopRecording() { recorder_.reset(); }
+
+// ---------------------------------------------------------------------------------------------
+// Voices
+
+bool AudioMixer::owns(const Voice& v, const AudioSource& s) const {
+    return v.clip && v.release == 0 && v.slot == s.slot() && v.gen == s.generation();
+}
+
+void AudioMixer::start(const AudioSource& s, const Asset<AudioClip>& asset, float volumeScale, bool main) {
+    AudioClip* c = asset.get();
+    if (!c) return;
+    const float pitch = finiteOr(s.pitch, 0);
+    if (onPlay) onPlay(onPlayCtx, c->name(), s.volume * volumeScale, pitch);
+    if (c->frames() == 0) return;
+    // A free voice, else one that is fading out, else the oldest.
+    Voice* v = nullptr;
+    for (Voice& x : voices_)
+        if (!x.clip) { v = &x; break; }
+    if (!v)
+        for (Voice& x : voices_)
+            if (x.release > 0) { v = &x; break; }
+    if (!v) {
+        v = &voices_[0];
+        for (Voice& x : voices_)
+            if (x.seq < v->seq) v = &x;
+    }
+    v->clip = asset.shared();
+    v->source = &s;
+    v->slot = s.slot();
+    v->gen = s.generation();
+    v->pos = pitch < 0 ? static_cast<double>(c->frames() - 1) : 0.0;
+    v->scale = std::max(0.0f, finiteOr(volumeScale, 0));
+    v->gain = 0;
+    v->pitch = pitch;
+    v->release = 0;
+    v->main = main;
+    v->seq = ++seq_;
+}
+
+void AudioMixer::stop(const AudioSource& s, bool mainOnly) {
+    for (Voice& v : voices_)
+        if (owns(v, s) && (!mainOnly || v.main)) {
+            v.release = kReleaseFrames;
+            v.source = nullptr;
+        }
+}
+
+bool AudioMixer::isPlaying(const AudioSource& s) const {
+    for (const Voice& v : voices_)
+        if (owns(v, s)) return true;
+    return false;
+}
+
+int AudioMixer::playingVoices() const {
+    int n = 0;
+    for (const Voice& v : voices_)
+        if (v.clip && v.release == 0) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mixing
+
+void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
+    const AudioClip& c = *v.clip;
+    const float* d = c.samples();
+    const int64_t len = c.frames();
+    const bool stereo = c.channels() == 2;
+    float gain = v.gain, pitch = v.pitch;
+    bool loop = false;
+    if (v.release == 0) {
+        if (!Object::alive(v.slot, v.gen)) {
+            v.release = kReleaseFrames;  // the source went away without stopping: fade what it played
+        } else {
+            const AudioSource& s = *v.source;
+            gain = s.mute ? 0.0f : std::clamp(finiteOr(s.volume, 0), 0.0f, 1.0f) * v.scale;
+            pitch = finiteOr(s.pitch, 0);
+            loop = v.main && s.loop;
+            v.gain = gain;
+            v.pitch = pitch;
+        }
+    }
+    // Pitch 0 holds the voice where it is, silent.
+    if (pitch == 0) {
+        if (v.release > 0 && (v.release -= std::min(v.release, frames)) == 0) v.clip.reset();
+        return;
+    }
+    const double step = pitch;
+    const double flen = static_cast<double>(len);
+    double pos = v.pos;
+    for (int i = 0; i < frames; ++i) {
+        if (pos >= flen || pos < 0) {
+            if (!loop) {
+                v.clip.reset();
+                return;
+            }
+            pos = std::fmod(pos, flen);
+            if (pos < 0) pos += flen;
+        }
+        float g = gain;
+        if (v.release > 0) {
+            g = gain * static_cast<float>(v.release) / kReleaseFrames;
+            if (--v.release == 0) {
+                v.clip.reset();
+                return;
+            }
+        }
+        const int64_t i0 = static_cast<int64_t>(pos);
+        const int64_t i1 = i0 + 1 < len ? i0 + 1 : (loop ? 0 : len - 1);
+        const float f = static_cast<float>(pos - static_cast<double>(i0));
+        if (stereo) {
+            const float l0 = d[2 * i0], r0 = d[2 * i0 + 1];
+            out[2 * i] += (l0 + (d[2 * i1] - l0) * f) * g;
+            out[2 * i + 1] += (r0 + (d[2 * i1 + 1] - r0) * f) * g;
+        } else {
+            const float s0 = d[i0];
+            const float s = (s0 + (d[i1] - s0) * f) * g;
+            out[2 * i] += s;
+            out[2 * i + 1] += s;
+        }
+        pos += step;
+    }
+    v.pos = pos;
+}
+
+void AudioMixer::mix(float* out, int frames) {
+    std::fill(out, out + 2 * frames, 0.0f);
+    for (Voice& v : voices_)
+        if (v.clip) mixVoice(v, out, frames);
+}
+
+void AudioMixer::deliver(const float* block, int frames) {
+    // What the speakers would play: the sum, clipped to full scale.
+    float* b = block_;
+    if (b != block) std::copy(block, block + 2 * frames, b);
+    for (int i = 0; i < 2 * frames; ++i) b[i] = std::clamp(b[i], -1.0f, 1.0f);
+    if (output_) output_->write(b, frames);
+    if (recorder_) recorder_->write(b, frames);
+}
+
+void AudioMixer::frameEnd() {
+    due_ += static_cast<double>(world_.time().unscaledDeltaTime()) * kRate;
+    int64_t owed = std::llround(due_) - mixed_;
+    while (owed > 0) {
+        const int n = static_cast<int>(std::min<int64_t>(owed, kBlockFrames));
+        mix(block_, n);
+        deliver(block_, n);
+        mixed_ += n;
+        owed -= n;
+    }
+}
+
+}  // namespace sf

@@ -1,0 +1,93 @@
+#pragma once
+// The world's software mixer: every voice of every audio source, mixed to 48 kHz stereo float.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+
+namespace sf {
+
+// Where mixed sound goes: interleaved stereo float frames at 48 kHz, written on the main thread.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void write(const float* interleaved, int frames) = 0;
+};
+
+// The default SDL audio device at 48 kHz stereo float, fed through a lock-free ring buffer.
+// Returns null after writing one log line when no device can be opened.
+std::unique_ptr<AudioOutput> openSdlAudioOutput(Log& log);
+// A WAV file (32-bit float stereo, 48 kHz) that receives every block; its header is finished when the
+// recorder is destroyed. Throws std::runtime_error naming the path when the file cannot be written.
+std::unique_ptr<AudioOutput> openWavRecorder(const std::string& path);
+
+// Time: sound advances by each frame's real (unscaled) time, clamped like the frame clock, so a
+// paused game (time scale 0) keeps its UI sounds going and isPlaying() stays true to what is heard.
+// Headless worlds mix the same way with no device, so playback state and recordings are exact.
+// A desktop world opens the SDL device when the mixer is first used; headless never opens SDL audio.
+class AudioMixer final : public Service {
+public:
+    static constexpr int kRate = AudioClip::kRate;
+    static constexpr int kMaxVoices = 64;    // more at once steals the oldest
+    static constexpr int kBlockFrames = 256;  // the frame's time is mixed and delivered in blocks of this
+    static constexpr int kReleaseFrames = 96;  // stopped voices fade out over 2 ms instead of clicking
+
+    explicit AudioMixer(World& w);
+    ~AudioMixer() override;
+
+    // Mixes the frame's unscaled time and hands it to the device and the recorder.
+    void frameEnd() override;
+    // Mixes the next `frames` stereo frames into `out` (overwritten), advancing every voice.
+    void mix(float* out, int frames);
+
+    // Voices (AudioSource calls these). `main` marks the source's own clip, which play() restarts.
+    void start(const AudioSource& s, const Asset<AudioClip>& clip, float volumeScale, bool main);
+    void stop(const AudioSource& s, bool mainOnly);
+    bool isPlaying(const AudioSource& s) const;
+    int playingVoices() const;  // voices still sounding, fading ones excluded
+
+    // Writes everything mixed from now on to a WAV file; replaces a recording in progress.
+    void startRecording(const std::string& path);
+    void stopRecording();
+    bool recording() const { return recorder_ != nullptr; }
+    // Replaces the device output (tests capture the frame's mix this way); null for none.
+    void setOutput(std::unique_ptr<AudioOutput> out);
+
+    // Decodes content/<relPath> once per world; throws LoadError naming the file.
+    std::shared_ptr<AudioClip> loadClip(const std::string& relPath);
+
+    // Called for every clip started through a source (effective volume, pitch), for the event trace.
+    void (*onPlay)(void* ctx, const std::string& clip, float volume, float pitch) = nullptr;
+    void* onPlayCtx = nullptr;
+
+private:
+    struct Voice {
+        std::shared_ptr<AudioClip> clip;  // null: free
+        const AudioSource* source = nullptr;
+        uint32_t slot = 0, gen = 0;  // the source's handle, checked before it is read
+        double pos = 0;              // in clip frames
+        float scale = 1;             // one-shot volume scale
+        float gain = 0, pitch = 1;   // last values used, kept for the fade-out
+        int release = 0;             // > 0: fading out, detached from its source
+        bool main = false;
+        uint64_t seq = 0;            // start order, for stealing
+    };
+    bool owns(const Voice& v, const AudioSource& s) const;
+    void mixVoice(Voice& v, float* out, int frames);
+    void deliver(const float* block, int frames);
+
+    World& world_;
+    Voice voices_[kMaxVoices];
+    float block_[kBlockFrames * 2] = {};
+    double due_ = 0;     // frames of real time owed since the mixer started
+    int64_t mixed_ = 0;  // frames mixed by frameEnd
+    uint64_t seq_ = 0;
+    std::unique_ptr<AudioOutput> output_;
+    std::unique_ptr<AudioOutput> recorder_;
+    std::map<std::string, std::shared_ptr<AudioClip>, std::less<>> clips_;
+};
+
+}  // namespace sf
