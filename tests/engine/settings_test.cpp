@@ -1,3 +1,5 @@
+#include "platform/settings.h"
+
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -23,7 +25,6 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/settings.h"
 
 namespace sf {
 namespace {
@@ -39,7 +40,8 @@ std::string readBytes(const std::string& path) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 uintmax_t sizeOf(const std::string& path) {
@@ -51,7 +53,8 @@ uintmax_t sizeOf(const std::string& path) {
 // Reads a store's file straight through SQLite, the way another tool would see it.
 struct RawDb {
     explicit RawDb(const std::string& path, int flags = SQLITE_OPEN_READWRITE) {
-        if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db);
+        if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(db);
     }
     ~RawDb() { sqlite3_close_v2(db); }
     void exec(const std::string& sql) {
@@ -61,8 +64,10 @@ struct RawDb {
     std::vector<std::string> column(const std::string& sql, const std::string& bind = {}) {
         std::vector<std::string> out;
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return {"!"s + sqlite3_errmsg(db)};
-        if (sqlite3_bind_parameter_count(st) > 0) sqlite3_bind_text(st, 1, bind.data(), int(bind.size()), SQLITE_STATIC);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return {"!"s + sqlite3_errmsg(db)};
+        if (sqlite3_bind_parameter_count(st) > 0)
+            sqlite3_bind_text(st, 1, bind.data(), int(bind.size()), SQLITE_STATIC);
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -105,7 +110,9 @@ protected:
         fs::remove_all(dir_);
     }
 
-    std::unique_ptr<Settings> open(const SettingsTuning& tuning = {}) { return Settings::open(dir_, log_, tuning); }
+    std::unique_ptr<Settings> open(const SettingsTuning& tuning = {}) {
+        return Settings::open(dir_, log_, tuning);
+    }
     std::unique_ptr<Settings> openIn(const std::string& dir, Log& log) { return Settings::open(dir, log); }
     std::string file() const { return dir_ + "/settings.sqlite3"; }
 
@@ -113,7 +120,8 @@ protected:
         std::vector<std::string> out;
         for (auto& e : fs::directory_iterator(dir)) {
             std::string name = e.path().filename().string();
-            if (name.rfind("settings.sqlite3.damaged-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            if (name.rfind("settings.sqlite3.damaged-", 0) == 0 && !name.ends_with("-wal") &&
+                !name.ends_with("-shm"))
                 out.push_back(e.path().string());
         }
         std::sort(out.begin(), out.end());
@@ -124,7 +132,8 @@ protected:
     static void makeRealStore(const std::string& dir, int keys = 300) {
         Log quiet;
         auto s = Settings::open(dir, quiet);
-        for (int i = 0; i < keys; ++i) s->setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+        for (int i = 0; i < keys; ++i)
+            s->setString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
     }
 
     std::string dir_;
@@ -171,7 +180,8 @@ TEST_F(SettingsTest, ValuesSurviveReopenExactly) {
                                     std::numeric_limits<float>::denorm_min(),
                                     std::numeric_limits<float>::max(),
                                     std::numeric_limits<float>::quiet_NaN()};
-    const std::vector<std::string> strings{"", "héllo ✓", "a\0b"s, "line\nbreak\ttab", std::string(100000, 'x')};
+    const std::vector<std::string> strings{"", "héllo ✓", "a\0b"s, "line\nbreak\ttab",
+                                           std::string(100000, 'x')};
     {
         auto s = open();
         for (size_t i = 0; i < ints.size(); ++i) s->setInt("i" + std::to_string(i), ints[i]);
@@ -240,14 +250,10 @@ TEST_F(SettingsTest, DeleteOneAndDeleteAll) {
 
 TEST_F(SettingsTest, SqlTextInKeysAndValuesIsStoredVerbatim) {
     const std::vector<std::string> texts{
-        "it's",
-        "\"quoted\"",
-        "a;b;c",
-        "x'); DROP TABLE settings; --",
-        "' OR '1'='1",
-        "Robert'); DELETE FROM settings WHERE ('1'='1",
-        "%_*?[]",
-        "?1 ?2 :name @x $y",
+        "it's",        "\"quoted\"",
+        "a;b;c",       "x'); DROP TABLE settings; --",
+        "' OR '1'='1", "Robert'); DELETE FROM settings WHERE ('1'='1",
+        "%_*?[]",      "?1 ?2 :name @x $y",
     };
     {
         auto s = open();
@@ -264,8 +270,10 @@ TEST_F(SettingsTest, SqlTextInKeysAndValuesIsStoredVerbatim) {
         EXPECT_EQ(s->getInt("n:" + t), int(t.size())) << t;
     }
     RawDb raw(file(), SQLITE_OPEN_READONLY);
-    EXPECT_EQ(raw.column("SELECT count(*) FROM settings"), std::vector<std::string>{std::to_string(2 * texts.size() - 1)});
-    EXPECT_EQ(raw.column("SELECT value FROM settings WHERE key = ?1", "it's"), std::vector<std::string>{"it's|it's"});
+    EXPECT_EQ(raw.column("SELECT count(*) FROM settings"),
+              std::vector<std::string>{std::to_string(2 * texts.size() - 1)});
+    EXPECT_EQ(raw.column("SELECT value FROM settings WHERE key = ?1", "it's"),
+              std::vector<std::string>{"it's|it's"});
 }
 
 TEST_F(SettingsTest, UnreadableRowsAreIgnoredWithOneLine) {
@@ -292,8 +300,8 @@ TEST_F(SettingsTest, UnreadableRowsAreIgnoredWithOneLine) {
 struct Damage {
     const char* name;
     std::function<void(const std::string& dir)> make;  // leaves a damaged settings.sqlite3 in dir
-    const char* problem;                                // part of the log line
-    const char* companion = nullptr;                    // a journal file that must move with it
+    const char* problem;                               // part of the log line
+    const char* companion = nullptr;                   // a journal file that must move with it
 };
 
 std::string noise(size_t n, unsigned seed) {
@@ -325,7 +333,8 @@ TEST_F(SettingsTest, DamagedStoresAreMovedAsideAndReplaced) {
         {"another program's database",
          [](const std::string& d) {
              RawDb raw(d + "/settings.sqlite3", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-             raw.exec("CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('ann', 3)");
+             raw.exec(
+                 "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('ann', 3)");
          },
          "has no settings table (it holds scores)"},
         {"a settings table with other columns",
@@ -404,7 +413,7 @@ TEST_F(SettingsTest, UnwritablePlacesFallBackToMemory) {
     struct Case {
         const char* name;
         std::function<std::string(const std::string& dir)> make;  // returns the folder to open
-        bool keepsValues;                                           // an existing store is still read
+        bool keepsValues;                                         // an existing store is still read
         const char* says;
     };
     const std::vector<Case> cases{
@@ -508,9 +517,11 @@ TEST_F(SettingsTest, HardLimitCapsTheLogInAWriteStorm) {
 
 // False at end of file or when the deadline passes, so a stuck child cannot hang the run.
 bool readWithin(int fd, int& value, std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{fd, POLLIN, 0};
-    return left.count() > 0 && poll(&p, 1, int(left.count())) == 1 && read(fd, &value, sizeof value) == sizeof value;
+    return left.count() > 0 && poll(&p, 1, int(left.count())) == 1 &&
+           read(fd, &value, sizeof value) == sizeof value;
 }
 
 // A child sets keys in a loop and reports each finished round; it dies by SIGKILL at a random point.
@@ -525,7 +536,8 @@ TEST_F(SettingsTest, SigkillLosesNothingCommitted) {
         if (child == 0) {
             close(pipeFds[0]);
             Log quiet;
-            auto s = Settings::open(dir_, quiet, {8, 64});  // constant checkpoints, so kills land inside them too
+            auto s =
+                Settings::open(dir_, quiet, {8, 64});  // constant checkpoints, so kills land inside them too
             for (int i = next;; ++i) {
                 s->setInt("n", i);
                 s->setString("s", std::to_string(i));
