@@ -1,5 +1,7 @@
 #pragma once
 // Panel animations configured in data: position, scale and alpha from/to over a duration.
+// Alpha is not written into colours: the UI multiplies it into the draw colour of every Image and
+// Text under the object at each layout pass, so authored and code-set alphas stay the base.
 #include "platform/engine.h"
 
 namespace sf {
@@ -20,24 +22,34 @@ public:
     bool deactivateAtStart = true; // playing backwards to the start hides the object
     CallbackList onFinished;
 
-    // Starts forwards from the start; with fromHere the current pose is the start.
+    // Starts forwards from the start after `delay`; with fromHere the current pose (position, scale,
+    // alpha) becomes the start, so a panel shown mid-hide grows on from where it is. Activates the
+    // object when it was switched off (a panel hidden by playing backwards).
     void restart(bool fromHere = false);
+    // Plays on towards `to` from the current progress (activating the object like restart).
     void playForwards();
+    // Plays back towards the start from the current progress; at the start the object is
+    // deactivated when deactivateAtStart, then onFinished is raised. Already at the start: at once.
     void playBackwards();
     bool isPlaying() const { return playing_; }
     float progress() const { return t_; }  // 0 = from, 1 = to
+    float alpha() const { return alpha_; }  // current alpha factor (1 unless animateAlpha)
     static void describe(TypeInfo<Tween>& t);
+    static float evaluate(Ease e, float t);  // eased fraction; may leave 0..1 (OutBack, OutElastic)
 
 private:
     void OnEnable() override;
     void Update() override;
     void apply();
+    void finish();
+    void wake();
     float t_ = 0;
     int dir_ = 0;
     bool playing_ = false;
     float delayLeft_ = 0;
     Vec3 startPos_, startScale_;
     float startAlpha_ = 0;
+    float alpha_ = 1;
     bool fromHere_ = false;
 };
 

@@ -1,0 +1,251 @@
+// The UI service: lays canvases out twice a frame and routes the pointer to the top-most control.
+#include <algorithm>
+
+#include "platform/joystick.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace sf {
+
+namespace {
+
+// What one object carries that the UI cares about, found in one walk over its components.
+struct Parts {
+    RectTransform* rect = nullptr;
+    Graphic* graphics[2] = {nullptr, nullptr};
+    int graphicCount = 0;
+    Button* button = nullptr;
+    Slider* slider = nullptr;
+    EventTrigger* trigger = nullptr;
+    Tween* tween = nullptr;
+    explicit Parts(const GameObject& go) {
+        for (const auto& up : go.components()) {
+            Component* c = up.get();
+            if (auto* r = dynamic_cast<RectTransform*>(c)) rect = r;
+            else if (auto* g = dynamic_cast<Graphic*>(c)) { if (graphicCount < 2) graphics[graphicCount++] = g; }
+            else if (auto* b = dynamic_cast<Button*>(c)) button = b;
+            else if (auto* s = dynamic_cast<Slider*>(c)) slider = s;
+            else if (auto* e = dynamic_cast<EventTrigger*>(c)) trigger = e;
+            else if (auto* t = dynamic_cast<Tween*>(c)) tween = t;
+        }
+    }
+    bool raycastTarget() const {
+        for (int i = 0; i < graphicCount; ++i)
+            if (graphics[i]->raycastTarget && graphics[i]->enabled()) return true;
+        return (button && button->enabled()) || (trigger && trigger->enabled()) ||
+               (slider && slider->enabled() && slider->interactable);
+    }
+    bool handler() const {
+        return (button && button->enabled()) || (trigger && trigger->enabled()) ||
+               (slider && slider->enabled() && slider->interactable);
+    }
+};
+
+bool isUnder(const GameObject& o, const GameObject& root) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->gameObject() == &root) return true;
+    return false;
+}
+
+// The object that owns a press on `hit`: the nearest one at or above it with a pointer handler.
+GameObject* handlerOf(GameObject* hit) {
+    for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        if (Parts(t->gameObject()).handler()) return &t->gameObject();
+    return nullptr;
+}
+
+bool rootCanvasRect(Canvas* c, RectTransform*& rt) {
+    rt = c->getComponent<RectTransform>();
+    if (!rt || !c->isActiveAndEnabled()) return false;
+    const Transform* p = c->transform().parent();
+    return !(p && p->gameObject().getComponent<RectTransform>());
+}
+
+}  // namespace
+
+UISystem::UISystem(World& w) : world_(w) {
+    order = -100;  // lay out before other services read rectangles
+    canvases_.reserve(16);
+    joysticks_.reserve(8);
+    drawList_.reserve(256);
+}
+
+void UISystem::addCanvas(Canvas& c) {
+    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
+}
+void UISystem::removeCanvas(Canvas& c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &c), canvases_.end()); }
+void UISystem::addJoystick(Joystick& j) {
+    if (std::find(joysticks_.begin(), joysticks_.end(), &j) == joysticks_.end()) joysticks_.push_back(&j);
+}
+void UISystem::removeJoystick(Joystick& j) {
+    joysticks_.erase(std::remove(joysticks_.begin(), joysticks_.end(), &j), joysticks_.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void UISystem::layout() {
+    // Stable insertion sort: back to front by sortingOrder, ties in the order they were enabled.
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && canvases_[j - 1]->sortingOrder > canvases_[j]->sortingOrder; --j)
+            std::swap(canvases_[j - 1], canvases_[j]);
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        RectTransform* rt;
+        if (!rootCanvasRect(canvases_[i], rt)) continue;
+        // The root canvas covers the screen: pixels = UI units * scale, pivot at pivot * screen.
+        Transform& t = rt->transform();
+        const auto* sc = rt->getComponent<CanvasScaler>();
+        const float s = sc ? sc->scaleFactor() : 1.0f;
+        const Vec2 screen{float(world_.screenWidth()), float(world_.screenHeight())};
+        const Vec2 size = screen / s;
+        if (!(rt->sizeDelta.x == size.x && rt->sizeDelta.y == size.y)) rt->sizeDelta = size;
+        Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
+        Vec3 want{ps.x != 0 ? s / ps.x : s, ps.y != 0 ? s / ps.y : s, ps.z != 0 ? s / ps.z : s};
+        if (t.localScale() != want) t.setLocalScale(want);
+        Vec3 pos{rt->pivot.x * screen.x, rt->pivot.y * screen.y, 0};
+        if (t.position() != pos) t.setPosition(pos);
+        rt->anchoredPosition = {pos.x, pos.y};
+        layoutTree(t, size, rt->pivot, 1.0f, false);
+    }
+}
+
+void UISystem::layoutTree(Transform& t, Vec2 size, Vec2 pivot, float alpha, bool collect) {
+    // `t` is laid out already; size and pivot are its rectangle's (zero when it has none).
+    {
+        Parts self(t.gameObject());
+        if (self.tween && self.tween->animateAlpha && self.tween->enabled()) alpha *= self.tween->alpha();
+        for (int i = 0; i < self.graphicCount; ++i) {
+            Graphic* g = self.graphics[i];
+            g->groupAlpha_ = alpha;
+            if (collect && g->enabled()) drawList_.push_back(g);
+        }
+        if (self.button) {
+            Button& b = *self.button;
+            if (Image* g = b.targetGraphic.get())
+                g->tint_ = !b.interactable || !b.enabled() ? b.disabledColor : (b.pressed_ ? b.pressedColor : b.normalColor);
+        }
+        if (self.slider && self.slider->enabled()) self.slider->refresh();
+    }
+    const auto& ch = t.children();
+    for (size_t i = 0; i < ch.size(); ++i) {
+        Transform& c = *ch[i];
+        if (!c.gameObject().activeSelf()) continue;
+        RectTransform* r = c.gameObject().getComponent<RectTransform>();
+        if (r) {
+            r->sync(size, pivot);
+            layoutTree(c, Vec2{size.x * (r->anchorMax.x - r->anchorMin.x), size.y * (r->anchorMax.y - r->anchorMin.y)} + r->sizeDelta,
+                       r->pivot, alpha, collect);
+        } else {
+            layoutTree(c, Vec2{}, Vec2{}, alpha, collect);
+        }
+    }
+}
+
+void UISystem::afterLate() {
+    layout();
+    // Second walk for drawing: back to front, with this frame's tints and alphas.
+    drawList_.clear();
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        RectTransform* rt;
+        if (!rootCanvasRect(canvases_[i], rt)) continue;
+        layoutTree(rt->transform(), rt->sizeDelta, rt->pivot, 1.0f, true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit testing and pointer routing
+
+GameObject* UISystem::hitTree(Transform& t, Vec3 p) const {
+    GameObject& go = t.gameObject();
+    if (!go.activeInHierarchy()) return nullptr;
+    // Later siblings and children draw on top of earlier ones, so they are asked first.
+    const auto& ch = t.children();
+    for (size_t i = ch.size(); i-- > 0;)
+        if (GameObject* h = hitTree(*ch[i], p)) return h;
+    Parts parts(go);
+    if (parts.rect && parts.raycastTarget() && parts.rect->containsScreenPoint({p.x, p.y})) return &go;
+    return nullptr;
+}
+
+GameObject* UISystem::hitTest(Vec2 p) const {
+    for (size_t i = canvases_.size(); i-- > 0;) {
+        RectTransform* rt;
+        if (!rootCanvasRect(canvases_[i], rt)) continue;
+        if (GameObject* h = hitTree(rt->transform(), {p.x, p.y, 0})) return h;
+    }
+    return nullptr;
+}
+
+void UISystem::afterInput() {
+    layout();
+    routePointer();
+}
+
+void UISystem::routePointer() {
+    Input& in = world_.input();
+    const Vec2 p = in.pointerPosition();
+    if (released_) {
+        // Kept through the release frame so callbacks can still ask who was pressed.
+        pressed_.reset();
+        pressHit_.reset();
+        dragSlider_.reset();
+        released_ = false;
+    }
+    if (in.pointerDown()) {
+        GameObject* hit = hitTest(p);
+        pressHit_ = hit;
+        pressOnUI_ = hit != nullptr;
+        GameObject* owner = handlerOf(hit);
+        pressed_ = owner;
+        for (size_t i = 0; i < joysticks_.size(); ++i) {
+            Joystick& j = *joysticks_[i];
+            if (!j.isActiveAndEnabled()) continue;
+            // Only when nothing unrelated to the joystick lies on top of it.
+            const bool mine = !hit || isUnder(*hit, j.gameObject()) ||
+                              (j.background && isUnder(*hit, j.background->gameObject()));
+            if (mine && j.beginDrag(p)) {
+                pressOnUI_ = true;
+                break;
+            }
+        }
+        if (owner) {
+            Parts parts(*owner);
+            if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerDown, *parts.trigger, "pointerDown");
+            if (parts.slider && parts.slider->interactable) {
+                dragSlider_ = parts.slider;
+                parts.slider->dragTo(p);
+            }
+        }
+    }
+    if (pressOnUI_ && (in.pointerHeld() || in.pointerUp())) in.setPointerOverUI(true);
+
+    GameObject* owner = pressed_.get();
+    if (in.pointerHeld() && owner) {
+        // Pressed look only while the finger stays on the control.
+        if (Button* b = owner->getComponent<Button>()) b->pressed_ = b->interactable && handlerOf(hitTest(p)) == owner;
+        if (Slider* s = dragSlider_.get(); s && s->interactable && s->isActiveAndEnabled()) s->dragTo(p);
+    }
+    for (size_t i = 0; i < joysticks_.size(); ++i)
+        if (joysticks_[i]->dragging_ && in.pointerHeld()) joysticks_[i]->drag(p);
+
+    if (in.pointerUp()) {
+        if (owner) {
+            Parts parts(*owner);
+            if (parts.button) parts.button->pressed_ = false;
+            const bool over = handlerOf(hitTest(p)) == owner;
+            if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerUp, *parts.trigger, "pointerUp");
+            // The up callbacks may have switched things off or destroyed the control.
+            if (over && pressed_) {
+                if (Button* b = owner->getComponent<Button>()) b->click();
+                if (EventTrigger* e = owner->getComponent<EventTrigger>(); e && e->isActiveAndEnabled())
+                    raiseEach(e->pointerClick, *e, "pointerClick");
+            }
+        }
+        for (size_t i = 0; i < joysticks_.size(); ++i)
+            if (joysticks_[i]->dragging_) joysticks_[i]->reset();
+        released_ = true;
+        pressOnUI_ = false;
+    }
+}
+
+}  // namespace sf
