@@ -80,6 +80,7 @@ void AudioMixer::start(const AudioSource& s, const Asset<AudioClip>& asset, floa
     v->gain = 0;
     v->pitch = pitch;
     v->release = 0;
+    v->loop = false;
     v->main = main;
     v->seq = ++seq_;
 }
@@ -114,7 +115,7 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
     const int64_t len = c.frames();
     const bool stereo = c.channels() == 2;
     float gain = v.gain, pitch = v.pitch;
-    bool loop = false;
+    bool loop = v.loop;
     if (v.release == 0) {
         if (!Object::alive(v.slot, v.gen)) {
             v.release = kReleaseFrames;  // the source went away without stopping: fade what it played
@@ -125,6 +126,7 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
             loop = v.main && s.loop;
             v.gain = gain;
             v.pitch = pitch;
+            v.loop = loop;
         }
     }
     // Pitch 0 holds the voice where it is, silent.
@@ -146,11 +148,11 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
         }
         float g = gain;
         if (v.release > 0) {
-            g = gain * static_cast<float>(v.release) / kReleaseFrames;
             if (--v.release == 0) {
                 v.clip.reset();
                 return;
             }
+            g = gain * static_cast<float>(v.release) / kReleaseFrames;
         }
         const int64_t i0 = static_cast<int64_t>(pos);
         const int64_t i1 = i0 + 1 < len ? i0 + 1 : (loop ? 0 : len - 1);
@@ -167,6 +169,8 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
         }
         pos += step;
     }
+    // Ended exactly at the block's end: not playing any more from now on.
+    if (!loop && (pos >= flen || pos < 0)) v.clip.reset();
     v.pos = pos;
 }
 

@@ -71,6 +71,7 @@ private:
         double pos = 0;              // in clip frames
         float scale = 1;             // one-shot volume scale
         float gain = 0, pitch = 1;   // last values used, kept for the fade-out
+        bool loop = false;
         int release = 0;             // > 0: fading out, detached from its source
         bool main = false;
         uint64_t seq = 0;            // start order, for stealing
