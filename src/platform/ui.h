@@ -81,10 +81,13 @@ public:
 
 private:
     friend class UISystem;
+    friend class Canvas;
     void Awake() override;
     // Parent rectangle's size and pivot; false when the parent is not a UI rectangle.
     bool parentFrame(Vec2& size, Vec2& pivot) const;
     bool isRootCanvas() const;
+    // A root canvas's rectangle, scale and position follow the screen.
+    void driveRoot();
     Vec2 anchorReference(Vec2 parentSize, Vec2 parentPivot) const;
     void sync(Vec2 parentSize, Vec2 parentPivot);
     Vec2 syncedAnchored_;

@@ -25,7 +25,9 @@ void Canvas::describe(TypeInfo<Canvas>& t) { t.field("sortingOrder", &Canvas::so
 
 void Canvas::OnEnable() {
     // A canvas made in code gets its rectangle here; data lists it explicitly.
-    if (!getComponent<RectTransform>()) gameObject().addComponent<RectTransform>();
+    RectTransform* rt = getComponent<RectTransform>();
+    if (!rt) rt = &gameObject().addComponent<RectTransform>();
+    if (rt->isRootCanvas()) rt->driveRoot();
     UISystem::of(world()).addCanvas(*this);
 }
 
@@ -152,9 +154,27 @@ void RectTransform::sync(Vec2 ps, Vec2 pp) {
     synced_ = true;
 }
 
+void RectTransform::driveRoot() {
+    Transform& t = transform();
+    const auto* sc = getComponent<CanvasScaler>();
+    const float s = sc ? sc->scaleFactor() : 1.0f;
+    const Vec2 screen{float(world().screenWidth()), float(world().screenHeight())};
+    const Vec2 sz = screen / s;
+    if (!same(sizeDelta, sz)) sizeDelta = sz;
+    const Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
+    const Vec3 want{ps.x != 0 ? s / ps.x : s, ps.y != 0 ? s / ps.y : s, ps.z != 0 ? s / ps.z : s};
+    if (t.localScale() != want) t.setLocalScale(want);
+    const Vec3 pos{pivot.x * screen.x, pivot.y * screen.y, 0};
+    if (t.position() != pos) t.setPosition(pos);
+    anchoredPosition = {pos.x, pos.y};
+}
+
 void RectTransform::Awake() {
+    if (isRootCanvas()) {
+        driveRoot();
+        return;
+    }
     // At creation the data's anchored position wins over the transform's.
-    if (isRootCanvas()) return;
     Vec2 ps, pp;
     parentFrame(ps, pp);
     sync(ps, pp);

@@ -110,8 +110,9 @@ void Tween::Update() {
         delayLeft_ = 0;
     }
     t_ += float(dir_) * (duration > 0 ? dt / duration : 1.0f);
-    if (t_ >= 1 || t_ <= 0) {
-        t_ = t_ >= 1 ? 1.0f : 0.0f;
+    // Snap within a hair so summed frame times land exactly on the end.
+    if (dir_ > 0 ? t_ >= 1 - 1e-5f : t_ <= 1e-5f) {
+        t_ = dir_ > 0 ? 1.0f : 0.0f;
         apply();
         finish();
         return;

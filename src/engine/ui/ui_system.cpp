@@ -93,19 +93,8 @@ void UISystem::layout() {
         RectTransform* rt;
         if (!rootCanvasRect(canvases_[i], rt)) continue;
         // The root canvas covers the screen: pixels = UI units * scale, pivot at pivot * screen.
-        Transform& t = rt->transform();
-        const auto* sc = rt->getComponent<CanvasScaler>();
-        const float s = sc ? sc->scaleFactor() : 1.0f;
-        const Vec2 screen{float(world_.screenWidth()), float(world_.screenHeight())};
-        const Vec2 size = screen / s;
-        if (!(rt->sizeDelta.x == size.x && rt->sizeDelta.y == size.y)) rt->sizeDelta = size;
-        Vec3 ps = t.parent() ? t.parent()->lossyScale() : Vec3::one();
-        Vec3 want{ps.x != 0 ? s / ps.x : s, ps.y != 0 ? s / ps.y : s, ps.z != 0 ? s / ps.z : s};
-        if (t.localScale() != want) t.setLocalScale(want);
-        Vec3 pos{rt->pivot.x * screen.x, rt->pivot.y * screen.y, 0};
-        if (t.position() != pos) t.setPosition(pos);
-        rt->anchoredPosition = {pos.x, pos.y};
-        layoutTree(t, size, rt->pivot, 1.0f, false);
+        rt->driveRoot();
+        layoutTree(rt->transform(), rt->sizeDelta, rt->pivot, 1.0f, false);
     }
 }
 

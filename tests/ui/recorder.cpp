@@ -1,0 +1,5 @@
+#include "ui_test_util.h"
+
+namespace sf::uitest {
+SF_COMPONENT(UiTestRecorder);
+}
