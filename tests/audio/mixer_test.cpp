@@ -232,3 +232,31 @@ TEST(AudioFrames, RecordingToAnUnwritablePathIsAClearError) {
 
 }  // namespace
 }  // namespace sf
+
+namespace sf {
+namespace {
+
+// A desktop world opens the SDL device on first use; without one it plays on silently after one line.
+TEST(AudioDevice, DesktopWorldsOpenTheDeviceOrGoOnSilently) {
+    struct Case { const char* driver; size_t logLines; };
+    for (const Case c : {Case{"dummy", 0}, Case{"no-such-driver", 1}}) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        WorldOptions o;
+        o.headless = false;
+        World w(o);
+        w.log().capture(true);
+        auto& s = w.createObject("S").addComponent<AudioSource>();
+        s.playOneShot(test::constantClip("C", 0.1f));
+        w.runFrames(5, 1 / 60.f);
+        EXPECT_TRUE(s.isPlaying());
+        w.runFrames(1, 1 / 60.f);
+        EXPECT_FALSE(s.isPlaying());
+        ASSERT_EQ(w.log().lines().size(), c.logLines);
+        if (c.logLines) EXPECT_NE(w.log().lines()[0].find("audio: no sound device"), std::string::npos);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace sf
