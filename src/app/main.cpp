@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "desktop.h"
 #include "engine/audio/mixer.h"
 #include "platform/engine.h"
 
@@ -54,6 +55,20 @@ int main(int argc, char** argv) {
     if (cl->version) {
         std::printf("slapfly %s\n", SLAPFLY_VERSION);
         return 0;
+    }
+    // A window when there is a display; headless screenshots draw through the offscreen driver.
+    const std::string dataDir = cl->dataDir.empty() ? defaultDataDir() : cl->dataDir;
+    bool noDisplay = false;
+    std::string why;
+    if (!cl->headless) {
+        int rc = sf::runDesktop(*cl, dataDir, false, noDisplay, why);
+        if (!noDisplay) return rc;
+        std::fprintf(stderr, "slapfly: no window (%s); running headless\n", why.c_str());
+    }
+    if (!cl->screenshot.empty()) {
+        int rc = sf::runDesktop(*cl, dataDir, true, noDisplay, why);
+        if (noDisplay) std::fprintf(stderr, "slapfly: --screenshot needs OpenGL, which is not available: %s\n", why.c_str());
+        return rc;
     }
     return runHeadless(*cl);
 }
