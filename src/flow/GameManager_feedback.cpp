@@ -1,0 +1,86 @@
+// Feedback hooks: UI fitting, the touch cursor, comments, emojis, haptics, sounds, the gift callback.
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "audio/AudioSystem.h"
+#include "flow/GameManager.h"
+
+namespace sf {
+
+namespace {
+
+// Vectors print as "(x.x, y.y)", the way the rest of the game's log lines show them.
+std::string VectorText(Vec2 v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y));
+    return buf;
+}
+
+std::string FloatText(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+void GameManager::AdjustUI() {
+    if (UI.adjustUI == UiAdjustment::none) return;
+    debugLog(VectorText(UI.UiHolder->size()));
+    CanvasScaler* scaler = UI.canvas->getComponent<CanvasScaler>();
+    if (!scaler) throw MissingReference("UI.canvas carries no CanvasScaler");
+    const float ratio = scaler->referenceResolution.x / scaler->referenceResolution.y;
+    debugLog(FloatText(ratio));
+    RectTransform* canvasRect = UI.canvas->getComponent<RectTransform>();
+    if (!canvasRect) throw MissingReference("UI.canvas carries no RectTransform");
+    const float h = canvasRect->size().y;
+    UI.UiHolder->setSize(Vec2{h / ratio, h});
+    debugLog("New  Rect " + VectorText(UI.UiHolder->size()));
+}
+
+void GameManager::CorsurUpdate() {
+    const Input& in = input();
+    const Vec2 p = in.pointerPosition();
+    switch (UI.Corsur) {
+        case UiCorsur::Continue:
+            if (!UI.CorsurImage->gameObject().activeInHierarchy()) UI.CorsurImage->gameObject().setActive(true);
+            UI.CorsurImage->setPosition(Vec3{p.x, p.y, 0});
+            if (in.pointerDown()) UI.CorsurImage->setLocalScale(Vec3{1.2f, 0.8f, 1.2f});
+            if (in.pointerUp()) UI.CorsurImage->setLocalScale(Vec3{1, 1, 1});
+            break;
+        case UiCorsur::OnHold:
+            if (in.pointerDown()) UI.CorsurImage->gameObject().setActive(true);
+            if (in.pointerHeld()) UI.CorsurImage->setPosition(Vec3{p.x, p.y, 0});
+            if (in.pointerUp()) UI.CorsurImage->gameObject().setActive(false);
+            break;
+        case UiCorsur::none:
+            UI.CorsurImage->gameObject().setActive(false);
+            break;
+        default:
+            break;
+    }
+}
+
+// Placeholders until comments, emojis, haptics and the gift callback are built.
+void GameManager::Comment(const std::string& /*Com*/, int32_t /*C*/) {}
+void GameManager::CommentType(bool /*GoodComment*/, int32_t /*CommentIndex*/) {}
+void GameManager::EmojyType(bool /*isGoodEmojy*/, Vec3 /*P*/) {}
+void GameManager::Vibrate(int32_t /*type*/) {}
+void GameManager::ShowedPrizeOpened(bool /*Opened*/) {}
+
+void GameManager::PlaySound(int32_t SoundIndex, float Volume, float Pitch) {
+    AudioSystem::init->PlaySound(SoundIndex, Volume, Pitch);
+}
+
+void GameManager::PlaySound(const Asset<AudioClip>& Clip, float Volume, float Pitch) {
+    AudioSystem::init->PlaySound(Clip, Volume, Pitch);
+}
+
+void GameManager::PlaySound(const std::string& Clip, float Volume, float Pitch) {
+    AudioSystem::init->PlaySound(Clip, Volume, Pitch);
+}
+
+void GameManager::PlaySound(const std::string& Clip) { AudioSystem::init->PlaySound(Clip); }
+
+}  // namespace sf
