@@ -495,7 +495,7 @@ inline detail::WaitAwaiter physicsStep() { return {detail::WaitKind::PhysicsStep
 class Time {
 public:
     // Frame time in scaled seconds; inside the physics phase it reads the fixed step.
-    float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
+    float deltaTime() const { return inFixedStep_ ? stepDelta_ : deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
     float time() const { return static_cast<float>(time_); }
     double timeExact() const { return time_; }
@@ -516,6 +516,7 @@ public:
 private:
     friend class World;
     float deltaTime_ = 0, unscaledDeltaTime_ = 0;
+    float stepDelta_ = 0.02f;  // the running step's length; a change mid-step applies to the next
     double time_ = 0, unscaledTime_ = 0, accumulator_ = 0;
     float fixedDeltaTime_ = 0.02f, timeScale_ = 1.0f, maximumDeltaTime_ = 1.0f / 3.0f;
     int64_t frameCount_ = 0;

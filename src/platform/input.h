@@ -68,6 +68,7 @@ public:
 private:
     RawInput raw_;
     bool down_ = false, held_ = false, up_ = false, overUI_ = false;
+    bool rawHeld_ = false;  // held as the backend last reported it, without the one-frame tap
     Vec2 pos_;
     std::vector<int32_t> keysHeld_, keyDowns_;
     std::vector<Touch> touches_;

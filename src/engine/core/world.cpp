@@ -178,6 +178,7 @@ void World::frame(float real) {
         const double h = time_.fixedDeltaTime_;
         if (h <= 0.0 || time_.accumulator_ + 1e-9 < h) break;
         time_.inFixedStep_ = true;
+        time_.stepDelta_ = static_cast<float>(h);
         const size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = behaviours_[i];
@@ -474,6 +475,7 @@ void World::awakeAndEnable(Component& c) {
 }
 
 void World::onActivated(GameObject& o) {
+    if (impl_->building) return;  // a tree under construction wakes once it is complete
     for (size_t i = 0; i < o.components_.size(); ++i) {
         if (!o.activeInHierarchy_) return;
         awakeAndEnable(*o.components_[i]);
@@ -492,7 +494,7 @@ void World::onDeactivated(GameObject& o) {
 }
 
 void World::componentEnabled(Component& c, bool on) {
-    if (!c.go_->activeInHierarchy_ || c.isTransform_) return;
+    if (!c.go_->activeInHierarchy_ || c.isTransform_ || impl_->building) return;
     if (on) awakeAndEnable(c);
     else if (c.enabledCalled_) {
         c.enabledCalled_ = false;
@@ -525,6 +527,8 @@ void collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 void World::destroyNow(GameObject& root) {
     std::vector<GameObject*> all;
     collectSubtree(root, all);
+    // Marked first so that callbacks below cannot queue a part of this subtree a second time.
+    for (GameObject* o : all) o->pendingDestroy_ = true;
     for (GameObject* o : all) {
         if (o->activeInHierarchy_) {
             o->activeInHierarchy_ = false;
@@ -543,9 +547,9 @@ void World::destroyNow(GameObject& root) {
         ch.erase(std::remove(ch.begin(), ch.end(), root.transform_), ch.end());
         root.transform_->parent_ = nullptr;
     }
-    for (GameObject* o : all) o->pendingDestroy_ = true;
+    // Only this subtree: other objects waiting for the end of the frame keep their place in the walk.
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                     [](Component* c) { return c->go_->pendingDestroy_; }),
+                                     [&](Component* c) { return std::find(all.begin(), all.end(), c->go_) != all.end(); }),
                       behaviours_.end());
     for (GameObject* o : all) {
         for (auto& c : o->components_) stopRoutinesOf(*c);
@@ -582,13 +586,15 @@ void World::flushDestroyed() {
     while (!pendingDestroy_.empty()) {
         std::vector<GameObject*> roots;
         roots.swap(pendingDestroy_);
-        // Keep only the top-most of each destroyed subtree; OnDestroy may queue more.
+        // Keep only the top-most of each destroyed subtree, chosen before any is freed; OnDestroy may queue more.
+        std::vector<GameObject*> tops;
         for (GameObject* o : roots) {
             bool underAnother = false;
             for (Transform* t = o->transform_->parent_; t; t = t->parent_)
                 if (std::find(roots.begin(), roots.end(), &t->gameObject()) != roots.end()) underAnother = true;
-            if (!underAnother) destroyNow(*o);
+            if (!underAnother) tops.push_back(o);
         }
+        for (GameObject* o : tops) destroyNow(*o);
     }
 }
 

@@ -34,8 +34,9 @@ struct World::Impl {
     std::string tempDataDir;
     std::map<std::string, std::shared_ptr<detail::TemplateData>, std::less<>> templates;
     std::vector<Component*> pendingComponents;
-    int building = 0;
-    bool inFrame = false;  // waits begun between frames may resume in the next one  // while > 0, attaching components runs no callbacks
+    int building = 0;       // while > 0, attaching components runs no callbacks
+    bool inFrame = false;   // waits begun between frames may resume in the next one
+    std::vector<std::string> openTemplates;  // templates being built, innermost last
 };
 
 }  // namespace sf

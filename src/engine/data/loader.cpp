@@ -1,4 +1,5 @@
 // Scene and template files: JSON in, live object trees out, and back again.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -67,11 +68,12 @@ std::string checkContentPath(const World& w, std::string_view rel, const std::st
     if (n.empty() || *n.begin() == "..")
         throw LoadError(where + ": path \"" + std::string(rel) + "\" leaves content/ and is refused");
     // Links inside content/ must not lead out of it either.
-    std::error_code ec;
-    fs::path root = fs::weakly_canonical(w.options().contentDir, ec);
-    fs::path full = fs::weakly_canonical(root / n, ec);
-    auto rs = root.string(), fsx = full.string();
-    if (!ec && (fsx.size() < rs.size() || fsx.compare(0, rs.size(), rs) != 0))
+    std::error_code ec1, ec2;
+    fs::path root = fs::weakly_canonical(w.options().contentDir, ec1);
+    fs::path full = fs::weakly_canonical(root / n, ec2);
+    // Whole components: "content-old/x" is not inside "content"; a path that cannot be resolved is refused.
+    auto rel2 = full.lexically_relative(root);
+    if (ec1 || ec2 || rel2.empty() || *rel2.begin() == "..")
         throw LoadError(where + ": path \"" + std::string(rel) + "\" leaves content/ and is refused");
     return n.generic_string();
 }
@@ -84,6 +86,13 @@ std::shared_ptr<void> loadAsset(World& w, const std::type_info& t, const std::st
     throw LoadError("no loader for assets of type " + demangle(t));
 }
 
+// Marks a template as being built, so a template that contains itself is refused instead of recursing.
+struct OpenTemplate {
+    std::vector<std::string>& open;
+    OpenTemplate(std::vector<std::string>& o, std::string path) : open(o) { open.push_back(std::move(path)); }
+    ~OpenTemplate() { open.pop_back(); }
+};
+
 class Loader final : public FieldVisitor {
 public:
     Loader(World& w, std::string file) : w_(w), file_(std::move(file)) {}
@@ -91,6 +100,15 @@ public:
     GameObject& buildObject(const json& j, Transform* parent, const std::string& loc);
     void resolve();
     std::vector<GameObject*> created;
+    // Removes a half-built tree: every created object whose parent was not created with it, picked before any is freed.
+    static void discard(World& w, const std::vector<GameObject*>& made) {
+        std::vector<GameObject*> tops;
+        for (GameObject* o : made) {
+            Transform* p = o->transform().parent();
+            if (!p || std::find(made.begin(), made.end(), &p->gameObject()) == made.end()) tops.push_back(o);
+        }
+        for (GameObject* o : tops) w.discardTree(*o);
+    }
 
     [[noreturn]] void fail(const std::string& what) const {
         throw LoadError("content/" + file_ + ": " + (loc_.empty() ? std::string("/") : loc_) + ": " + what);
@@ -212,15 +230,18 @@ private:
     };
 
     int32_t readInt(const json& j) {
+        // Checked before the signed read, which would wrap values past 2^63 into range.
+        if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX))
+            fail("number " + j.dump() + " does not fit a 32-bit integer");
         if (j.is_number_integer()) {
             auto v = j.get<int64_t>();
             if (v < INT32_MIN || v > INT32_MAX) fail("number " + j.dump() + " does not fit a 32-bit integer");
             return static_cast<int32_t>(v);
         }
-        if (j.is_number_unsigned()) fail("number " + j.dump() + " does not fit a 32-bit integer");
         if (j.is_number_float()) {
             double d = j.get<double>();
             if (d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX) return static_cast<int32_t>(d);
+            if (d == std::floor(d)) fail("number " + j.dump() + " does not fit a 32-bit integer");
             fail("expected a whole number, got " + j.dump());
         }
         fail("expected a whole number, got " + kindOf(j));
@@ -348,6 +369,8 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
         loc_ = loc + "/template";
         if (!j["template"].is_string()) fail("expected a template path, got " + kindOf(j["template"]));
         std::string rel = checkContentPath(w_, j["template"].get<std::string>(), "content/" + file_ + ": " + loc_);
+        auto& open = w_.impl().openTemplates;
+        if (std::find(open.begin(), open.end(), rel) != open.end()) fail("template " + rel + " includes itself");
         Prefab p;
         try {
             p = w_.loadTemplate(rel);
@@ -355,8 +378,14 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
             fail(std::string("template is not usable: ") + e.what());
         }
         Loader inner(w_, p.data->path);
-        op = &inner.buildObject(p.data->doc, parent, "");
-        inner.resolve();
+        OpenTemplate guard(open, rel);
+        try {
+            op = &inner.buildObject(p.data->doc, parent, "");
+            inner.resolve();
+        } catch (...) {
+            created.insert(created.end(), inner.created.begin(), inner.created.end());
+            throw;
+        }
         created.insert(created.end(), inner.created.begin(), inner.created.end());
         // Names inside the instance stay reachable as "#id/Child/Path".
         loc_ = loc;
@@ -600,12 +629,7 @@ std::vector<GameObject*> World::loadScene(std::string_view path) {
         L.resolve();
     } catch (...) {
         --impl_->building;
-        for (GameObject* r : roots) discardTree(*r);
-        // Objects built before the failing one that are not yet in roots.
-        for (GameObject* o : L.created)
-            if (!o->transform().parent() && std::find(roots.begin(), roots.end(), o) == roots.end() &&
-                !o->pendingDestroy_)
-                discardTree(*o);
+        Loader::discard(*this, L.created);
         throw;
     }
     --impl_->building;
@@ -625,6 +649,7 @@ Prefab World::loadTemplate(std::string_view path) {
     cache[rel] = data;
     // Build it once without callbacks so every error shows at load time, not at instantiation.
     Loader L(*this, rel);
+    OpenTemplate guard(impl_->openTemplates, rel);
     ++impl_->building;
     GameObject* root = nullptr;
     try {
@@ -633,10 +658,7 @@ Prefab World::loadTemplate(std::string_view path) {
     } catch (...) {
         --impl_->building;
         cache.erase(rel);
-        if (root) discardTree(*root);
-        else
-            for (GameObject* o : L.created)
-                if (!o->transform().parent() && !o->pendingDestroy_) discardTree(*o);
+        Loader::discard(*this, L.created);
         throw;
     }
     --impl_->building;
@@ -647,6 +669,7 @@ Prefab World::loadTemplate(std::string_view path) {
 GameObject& World::instantiate(const Prefab& p, Transform* parent) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
+    OpenTemplate guard(impl_->openTemplates, p.data->path);
     ++impl_->building;
     GameObject* root = nullptr;
     try {
@@ -654,7 +677,7 @@ GameObject& World::instantiate(const Prefab& p, Transform* parent) {
         L.resolve();
     } catch (...) {
         --impl_->building;
-        if (root) discardTree(*root);
+        Loader::discard(*this, L.created);
         throw;
     }
     --impl_->building;
@@ -665,6 +688,7 @@ GameObject& World::instantiate(const Prefab& p, Transform* parent) {
 GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
+    OpenTemplate guard(impl_->openTemplates, p.data->path);
     ++impl_->building;
     GameObject* root = nullptr;
     try {
@@ -673,7 +697,7 @@ GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Tr
         root->transform().setPositionAndRotation(position, rotation);
     } catch (...) {
         --impl_->building;
-        if (root) discardTree(*root);
+        Loader::discard(*this, L.created);
         throw;
     }
     --impl_->building;
@@ -685,13 +709,43 @@ GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Tr
 // Dump
 
 namespace {
-std::string idOf(const GameObject& o) {
-    return o.localId().empty() ? "o" + std::to_string(o.slot()) : o.localId();
-}
+// Ids for one dump: a file id where it is unique in the dump, else a fresh one (two copies of a template share ids).
+class DumpIds {
+public:
+    explicit DumpIds(const std::vector<const GameObject*>& roots) {
+        std::vector<const GameObject*> all;
+        for (const GameObject* r : roots) collect(*r, all);
+        std::map<std::string, int> uses;
+        for (const GameObject* o : all) ++uses[o->localId()];
+        for (const GameObject* o : all)
+            if (!o->localId().empty() && uses[o->localId()] == 1) ids_[o] = o->localId();
+        for (const GameObject* o : all) {
+            if (ids_.count(o)) continue;
+            std::string id = "o" + std::to_string(o->slot());
+            for (int n = 2; uses.count(id); ++n) id = "o" + std::to_string(o->slot()) + "_" + std::to_string(n);
+            uses[id] = 1;
+            ids_[o] = id;
+        }
+    }
+    // Objects outside the dump keep a name that says so; loading such a dump reports the missing id.
+    std::string of(const GameObject& o) const {
+        auto it = ids_.find(&o);
+        return it != ids_.end() ? it->second : "outside:" + o.path();
+    }
+
+private:
+    static void collect(const GameObject& o, std::vector<const GameObject*>& out) {
+        out.push_back(&o);
+        for (Transform* c : o.transform().children()) collect(c->gameObject(), out);
+    }
+    std::map<const GameObject*, std::string> ids_;
+};
 
 class Dumper final : public FieldVisitor {
 public:
+    explicit Dumper(const DumpIds& ids) : ids_(ids) {}
     json out;
+    std::string idOf(const GameObject& o) const { return ids_.of(o); }
     void visit(bool& v) override { out = v; }
     void visit(int32_t& v) override { out = v; }
     void visit(float& v) override { out = v; }
@@ -755,12 +809,15 @@ public:
         }
         return j;
     }
+
+private:
+    const DumpIds& ids_;
 };
 
-json dumpObject(const GameObject& o) {
-    Dumper d;
+json dumpObject(const GameObject& o, const DumpIds& ids) {
+    Dumper d(ids);
     json j;
-    j["id"] = idOf(o);
+    j["id"] = ids.of(o);
     j["name"] = o.name;
     j["tag"] = o.tag;
     j["layer"] = o.layer;
@@ -780,18 +837,21 @@ json dumpObject(const GameObject& o) {
     }
     if (!comps.empty()) j["components"] = comps;
     json ch = json::array();
-    for (Transform* t : o.transform().children()) ch.push_back(dumpObject(t->gameObject()));
+    for (Transform* t : o.transform().children()) ch.push_back(dumpObject(t->gameObject(), ids));
     if (!ch.empty()) j["children"] = ch;
     return j;
 }
 }  // namespace
 
-std::string World::dump(const GameObject& root) const { return dumpObject(root).dump(2); }
+std::string World::dump(const GameObject& root) const { return dumpObject(root, DumpIds({&root})).dump(2); }
 
 std::string World::dumpScene() const {
-    json arr = json::array();
+    std::vector<const GameObject*> roots;
     for (auto& o : objects_)
-        if (!o->transform().parent()) arr.push_back(dumpObject(*o));
+        if (!o->transform().parent()) roots.push_back(o.get());
+    DumpIds ids(roots);
+    json arr = json::array();
+    for (const GameObject* o : roots) arr.push_back(dumpObject(*o, ids));
     return json{{"objects", arr}}.dump(2);
 }
 

@@ -5,12 +5,13 @@
 namespace sf {
 
 void Input::sample() {
-    bool wasHeld = held_;
-    held_ = raw_.pointerHeld || raw_.pointerDowns > raw_.pointerUps;
-    down_ = raw_.pointerDowns > 0 || (held_ && !wasHeld);
-    up_ = raw_.pointerUps > 0 || (!held_ && wasHeld);
+    // Edges come from the real held state: a tap shown as held for its one frame is not released twice.
+    const bool wasHeld = rawHeld_;
+    rawHeld_ = raw_.pointerHeld || raw_.pointerDowns > raw_.pointerUps;
+    down_ = raw_.pointerDowns > 0 || (rawHeld_ && !wasHeld);
+    up_ = raw_.pointerUps > 0 || (!rawHeld_ && wasHeld);
     // A tap that began and ended between two frames counts as held for this one frame.
-    if (down_ && !raw_.pointerHeld) held_ = true;
+    held_ = rawHeld_ || down_;
     pos_ = raw_.pointer;
     raw_.pointerDowns = raw_.pointerUps = 0;
     overUI_ = false;
