@@ -32,7 +32,12 @@ namespace sf {
 
 class Sprite;  // render.h
 class Joystick;
+class Tween;
 class UISystem;
+class Graphic;
+class Button;
+class Slider;
+class EventTrigger;
 
 class Canvas : public Component {
 public:
@@ -78,6 +83,20 @@ public:
     void screenRect(Vec2& min, Vec2& size) const;
     bool containsScreenPoint(Vec2 p) const;
     static void describe(TypeInfo<RectTransform>& t);
+    // The object's RectTransform or null; cheaper than getComponent in per-frame walks.
+    static RectTransform* of(const GameObject& go);
+
+    // The UI components on this object, cached for the per-frame walks and rescanned when the
+    // object's set of components changes (keyed by every component's slot and generation).
+    struct Parts {
+        Graphic* graphics[2] = {nullptr, nullptr};
+        int graphicCount = 0;
+        Button* button = nullptr;
+        Slider* slider = nullptr;
+        EventTrigger* trigger = nullptr;
+        Tween* tween = nullptr;
+    };
+    const Parts& parts() const;
 
 private:
     friend class UISystem;
@@ -90,6 +109,8 @@ private:
     void driveRoot();
     Vec2 anchorReference(Vec2 parentSize, Vec2 parentPivot) const;
     void sync(Vec2 parentSize, Vec2 parentPivot);
+    mutable Parts parts_;
+    mutable uint64_t partsKey_ = 0;
     Vec2 syncedAnchored_;
     Vec2 syncedLocal_;
     bool synced_ = false;

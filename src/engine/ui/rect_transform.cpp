@@ -15,8 +15,19 @@ namespace {
 bool same(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
 Vec2 mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 Vec2 xy(Vec3 v) { return {v.x, v.y}; }
-RectTransform* rectOf(const Transform* t) { return t ? t->gameObject().getComponent<RectTransform>() : nullptr; }
+RectTransform* rectOf(const Transform* t) { return t ? RectTransform::of(t->gameObject()) : nullptr; }
+
+// Registered component types compare by descriptor: no RTTI walk in per-frame code.
+template <class T>
+T* findByType(const GameObject& go) {
+    static const TypeDesc* d = World::findType(typeid(T));
+    for (const auto& c : go.components())
+        if (c->type() == d) return static_cast<T*>(c.get());
+    return nullptr;
+}
 }  // namespace
+
+RectTransform* RectTransform::of(const GameObject& go) { return findByType<RectTransform>(go); }
 
 // ---------------------------------------------------------------------------------------------
 // Canvas
@@ -88,7 +99,7 @@ void RectTransform::describe(TypeInfo<RectTransform>& t) {
 }
 
 bool RectTransform::isRootCanvas() const {
-    return getComponent<Canvas>() && !rectOf(transform().parent());
+    return findByType<Canvas>(gameObject()) && !rectOf(transform().parent());
 }
 
 bool RectTransform::parentFrame(Vec2& size, Vec2& piv) const {

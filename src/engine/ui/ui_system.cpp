@@ -9,37 +9,37 @@ namespace sf {
 
 namespace {
 
-// What one object carries that the UI cares about, found in one walk over its components.
-struct Parts {
-    RectTransform* rect = nullptr;
-    Graphic* graphics[2] = {nullptr, nullptr};
-    int graphicCount = 0;
-    Button* button = nullptr;
-    Slider* slider = nullptr;
-    EventTrigger* trigger = nullptr;
-    Tween* tween = nullptr;
-    explicit Parts(const GameObject& go) {
-        for (const auto& up : go.components()) {
-            Component* c = up.get();
-            if (auto* r = dynamic_cast<RectTransform*>(c)) rect = r;
-            else if (auto* g = dynamic_cast<Graphic*>(c)) { if (graphicCount < 2) graphics[graphicCount++] = g; }
-            else if (auto* b = dynamic_cast<Button*>(c)) button = b;
-            else if (auto* s = dynamic_cast<Slider*>(c)) slider = s;
-            else if (auto* e = dynamic_cast<EventTrigger*>(c)) trigger = e;
-            else if (auto* t = dynamic_cast<Tween*>(c)) tween = t;
-        }
+using Parts = RectTransform::Parts;
+
+Parts scan(const GameObject& go) {
+    Parts p;
+    for (const auto& up : go.components()) {
+        Component* c = up.get();
+        if (dynamic_cast<Transform*>(c) || dynamic_cast<RectTransform*>(c)) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c)) {
+            if (p.graphicCount < 2) p.graphics[p.graphicCount++] = g;
+        } else if (auto* b = dynamic_cast<Button*>(c)) p.button = b;
+        else if (auto* s = dynamic_cast<Slider*>(c)) p.slider = s;
+        else if (auto* e = dynamic_cast<EventTrigger*>(c)) p.trigger = e;
+        else if (auto* t = dynamic_cast<Tween*>(c)) p.tween = t;
     }
-    bool raycastTarget() const {
-        for (int i = 0; i < graphicCount; ++i)
-            if (graphics[i]->raycastTarget && graphics[i]->enabled()) return true;
-        return (button && button->enabled()) || (trigger && trigger->enabled()) ||
-               (slider && slider->enabled() && slider->interactable);
-    }
-    bool handler() const {
-        return (button && button->enabled()) || (trigger && trigger->enabled()) ||
-               (slider && slider->enabled() && slider->interactable);
-    }
-};
+    return p;
+}
+
+// Objects without a rectangle are rare in a UI tree and take the slow path.
+Parts partsOf(const GameObject& go, const RectTransform* rt) { return rt ? rt->parts() : scan(go); }
+
+bool raycastTarget(const Parts& p) {
+    for (int i = 0; i < p.graphicCount; ++i)
+        if (p.graphics[i]->raycastTarget && p.graphics[i]->enabled()) return true;
+    return (p.button && p.button->enabled()) || (p.trigger && p.trigger->enabled()) ||
+           (p.slider && p.slider->enabled() && p.slider->interactable);
+}
+
+bool handler(const Parts& p) {
+    return (p.button && p.button->enabled()) || (p.trigger && p.trigger->enabled()) ||
+           (p.slider && p.slider->enabled() && p.slider->interactable);
+}
 
 bool isUnder(const GameObject& o, const GameObject& root) {
     for (const Transform* t = &o.transform(); t; t = t->parent())
@@ -50,18 +50,30 @@ bool isUnder(const GameObject& o, const GameObject& root) {
 // The object that owns a press on `hit`: the nearest one at or above it with a pointer handler.
 GameObject* handlerOf(GameObject* hit) {
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
-        if (Parts(t->gameObject()).handler()) return &t->gameObject();
+        if (handler(partsOf(t->gameObject(), RectTransform::of(t->gameObject())))) return &t->gameObject();
     return nullptr;
 }
 
 bool rootCanvasRect(Canvas* c, RectTransform*& rt) {
-    rt = c->getComponent<RectTransform>();
+    rt = RectTransform::of(c->gameObject());
     if (!rt || !c->isActiveAndEnabled()) return false;
     const Transform* p = c->transform().parent();
-    return !(p && p->gameObject().getComponent<RectTransform>());
+    return !(p && RectTransform::of(p->gameObject()));
 }
 
 }  // namespace
+
+const RectTransform::Parts& RectTransform::parts() const {
+    uint64_t key = 0x9e3779b97f4a7c15ull;
+    for (const auto& c : gameObject().components()) {
+        key ^= (uint64_t(c->slot()) << 32 | c->generation()) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    }
+    if (key != partsKey_) {
+        parts_ = scan(gameObject());
+        partsKey_ = key;
+    }
+    return parts_;
+}
 
 UISystem::UISystem(World& w) : world_(w) {
     order = -100;  // lay out before other services read rectangles
@@ -101,7 +113,7 @@ void UISystem::layout() {
 void UISystem::layoutTree(Transform& t, Vec2 size, Vec2 pivot, float alpha, bool collect) {
     // `t` is laid out already; size and pivot are its rectangle's (zero when it has none).
     {
-        Parts self(t.gameObject());
+        const Parts self = partsOf(t.gameObject(), RectTransform::of(t.gameObject()));
         if (self.tween && self.tween->animateAlpha && self.tween->enabled()) alpha *= self.tween->alpha();
         for (int i = 0; i < self.graphicCount; ++i) {
             Graphic* g = self.graphics[i];
@@ -119,7 +131,7 @@ void UISystem::layoutTree(Transform& t, Vec2 size, Vec2 pivot, float alpha, bool
     for (size_t i = 0; i < ch.size(); ++i) {
         Transform& c = *ch[i];
         if (!c.gameObject().activeSelf()) continue;
-        RectTransform* r = c.gameObject().getComponent<RectTransform>();
+        RectTransform* r = RectTransform::of(c.gameObject());
         if (r) {
             r->sync(size, pivot);
             layoutTree(c, Vec2{size.x * (r->anchorMax.x - r->anchorMin.x), size.y * (r->anchorMax.y - r->anchorMin.y)} + r->sizeDelta,
@@ -151,8 +163,8 @@ GameObject* UISystem::hitTree(Transform& t, Vec3 p) const {
     const auto& ch = t.children();
     for (size_t i = ch.size(); i-- > 0;)
         if (GameObject* h = hitTree(*ch[i], p)) return h;
-    Parts parts(go);
-    if (parts.rect && parts.raycastTarget() && parts.rect->containsScreenPoint({p.x, p.y})) return &go;
+    const RectTransform* rt = RectTransform::of(go);
+    if (rt && raycastTarget(rt->parts()) && rt->containsScreenPoint({p.x, p.y})) return &go;
     return nullptr;
 }
 
@@ -198,7 +210,7 @@ void UISystem::routePointer() {
             }
         }
         if (owner) {
-            Parts parts(*owner);
+            const Parts parts = partsOf(*owner, RectTransform::of(*owner));
             if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerDown, *parts.trigger, "pointerDown");
             if (parts.slider && parts.slider->interactable) {
                 dragSlider_ = parts.slider;
@@ -219,7 +231,7 @@ void UISystem::routePointer() {
 
     if (in.pointerUp()) {
         if (owner) {
-            Parts parts(*owner);
+            const Parts parts = partsOf(*owner, RectTransform::of(*owner));
             if (parts.button) parts.button->pressed_ = false;
             const bool over = handlerOf(hitTest(p)) == owner;
             if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerUp, *parts.trigger, "pointerUp");
