@@ -1,0 +1,93 @@
+// One frame of a scene of 1,000 objects with per-frame components and 1,000 waiting routines.
+// Reports time per frame and heap allocations per frame in steady state (expected: 0).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/engine.h"
+
+namespace {
+std::atomic<uint64_t> gAllocs{0};
+}
+
+// Counts every heap allocation of the process.
+void* operator new(std::size_t n) {
+    gAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    gAllocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A typical per-frame behaviour: reads the clock and moves its object a little.
+class Drifter : public sf::Component {
+public:
+    float speed = 1;
+
+protected:
+    void Update() override {
+        sf::Vec3 p = transform().localPosition();
+        p.x += speed * time().deltaTime();
+        transform().setLocalPosition(p);
+    }
+    void LateUpdate() override { angle_ = sf::mathf::repeat(angle_ + time().deltaTime() * 90.0f, 360.0f); }
+
+private:
+    float angle_ = 0;
+};
+
+sf::Routine waitsSeconds(float s) {
+    for (;;) co_await sf::wait::seconds(s);
+}
+sf::Routine waitsFrames() {
+    for (;;) co_await sf::wait::nextFrame();
+}
+
+struct Scene {
+    sf::World world;
+    Scene() {
+        for (int i = 0; i < 1000; ++i) {
+            sf::GameObject& go = world.createObject("Obj" + std::to_string(i));
+            auto& d = go.addComponent<Drifter>();
+            d.speed = 0.001f * static_cast<float>(i);
+            // Half wait on seconds (spread so some resume every frame), half on the next frame.
+            if (i % 2 == 0) d.startRoutine(waitsSeconds(0.05f + 0.001f * static_cast<float>(i % 100)));
+            else d.startRoutine(waitsFrames());
+        }
+        for (int i = 0; i < 120; ++i) world.frame(1.0f / 60.0f);  // warm up: capacities settle
+    }
+};
+
+void BM_Frame(benchmark::State& state) {
+    const uint64_t atStart = gAllocs.load();
+    Scene s;
+    state.counters["setup_allocs"] = static_cast<double>(gAllocs.load() - atStart);  // shows the counter is live
+    uint64_t frames = 0;
+    const uint64_t before = gAllocs.load();
+    for (auto _ : state) {
+        s.world.frame(1.0f / 60.0f);
+        ++frames;
+    }
+    const uint64_t allocs = gAllocs.load() - before;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["objects"] = static_cast<double>(s.world.objectCount());
+    if (allocs != 0) state.SkipWithError("heap allocations in steady-state frames");
+}
+BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
