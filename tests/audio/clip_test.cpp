@@ -10,7 +10,7 @@ namespace {
 
 using test::TempDir;
 
-struct WavSpec {
+struct WavShape {
     uint16_t tag = 1, channels = 1, bits = 16;
     uint32_t rate = 48000;
     std::vector<int16_t> samples;
@@ -25,7 +25,7 @@ void tag4(std::vector<uint8_t>& b, const char* t) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }
 
-std::vector<uint8_t> wav(const WavSpec& s) {
+std::vector<uint8_t> wav(const WavShape& s) {
     std::vector<uint8_t> b;
     tag4(b, "RIFF");
     put32(b, 0);
@@ -63,7 +63,7 @@ std::vector<uint8_t> wav(const WavSpec& s) {
 
 TEST(AudioClip, DecodesMonoAndStereoPcm) {
     TempDir d;
-    WavSpec mono;
+    WavShape mono;
     mono.samples = {16384, -32768, 0, 32767};
     auto m = AudioClip::loadWav(d.file("sounds/Beep.wav", wav(mono)));
     EXPECT_EQ(m->name(), "Beep");
@@ -73,7 +73,7 @@ TEST(AudioClip, DecodesMonoAndStereoPcm) {
     EXPECT_FLOAT_EQ(m->samples()[1], -1.0f);
     EXPECT_NEAR(m->samples()[3], 1.0f, 1e-4);
 
-    WavSpec stereo;
+    WavShape stereo;
     stereo.channels = 2;
     stereo.extensible = true;
     stereo.samples = {8192, -8192, 8192, -8192};
@@ -89,7 +89,7 @@ TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
     for (const Case c : {Case{22050, 22050, 48000}, Case{44100, 4410, 4800}, Case{96000, 9600, 4800},
                          Case{8000, 1, 6}}) {
         TempDir d;
-        WavSpec s;
+        WavShape s;
         s.rate = c.rate;
         s.samples.assign(c.frames, 8192);
         auto clip = AudioClip::loadWav(d.file("a.wav", wav(s)));
@@ -103,25 +103,25 @@ TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
 
 TEST(AudioClip, BadFilesNameTheFileAndTheFault) {
     struct Case { const char* what; std::vector<uint8_t> bytes; const char* message; };
-    WavSpec ok;
+    WavShape ok;
     ok.samples.assign(100, 1);
-    auto with = [&](auto change) { WavSpec s = ok; change(s); return wav(s); };
+    auto with = [&](auto change) { WavShape s = ok; change(s); return wav(s); };
     std::vector<uint8_t> cut = wav(ok);
     cut.resize(cut.size() - 51);
     std::vector<Case> cases = {
         {"empty", {}, "not a WAV file"},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a WAV file"},
         {"truncated", cut, "truncated: chunk \"data\" declares 200 bytes but only 149 remain"},
-        {"half frame", with([](WavSpec& s) { s.channels = 2; s.samples.resize(101); }), "not a whole number of 4-byte frames"},
-        {"float", with([](WavSpec& s) { s.tag = 3; s.bits = 32; }), "unsupported format: 32-bit float (16-bit PCM only)"},
-        {"adpcm in extensible", with([](WavSpec& s) { s.tag = 2; s.extensible = true; }), "unsupported format: ADPCM"},
-        {"8-bit", with([](WavSpec& s) { s.bits = 8; }), "unsupported format: 8-bit PCM"},
-        {"24-bit", with([](WavSpec& s) { s.bits = 24; }), "unsupported format: 24-bit PCM"},
-        {"surround", with([](WavSpec& s) { s.channels = 6; s.samples.resize(96); }), "6 channels (mono or stereo only)"},
-        {"rate 0", with([](WavSpec& s) { s.rate = 0; }), "bad sample rate 0"},
-        {"block align", with([](WavSpec& s) { s.blockAlign = 3; }), "bad block align 3"},
-        {"no fmt", with([](WavSpec& s) { s.fmt = false; }), "no \"fmt \" chunk"},
-        {"no data", with([](WavSpec& s) { s.data = false; }), "no \"data\" chunk"},
+        {"half frame", with([](WavShape& s) { s.channels = 2; s.samples.resize(101); }), "not a whole number of 4-byte frames"},
+        {"float", with([](WavShape& s) { s.tag = 3; s.bits = 32; }), "unsupported format: 32-bit float (16-bit PCM only)"},
+        {"adpcm in extensible", with([](WavShape& s) { s.tag = 2; s.extensible = true; }), "unsupported format: ADPCM"},
+        {"8-bit", with([](WavShape& s) { s.bits = 8; }), "unsupported format: 8-bit PCM"},
+        {"24-bit", with([](WavShape& s) { s.bits = 24; }), "unsupported format: 24-bit PCM"},
+        {"surround", with([](WavShape& s) { s.channels = 6; s.samples.resize(96); }), "6 channels (mono or stereo only)"},
+        {"rate 0", with([](WavShape& s) { s.rate = 0; }), "bad sample rate 0"},
+        {"block align", with([](WavShape& s) { s.blockAlign = 3; }), "bad block align 3"},
+        {"no fmt", with([](WavShape& s) { s.fmt = false; }), "no \"fmt \" chunk"},
+        {"no data", with([](WavShape& s) { s.data = false; }), "no \"data\" chunk"},
     };
     TempDir d;
     for (const Case& c : cases) {
@@ -159,7 +159,7 @@ SF_COMPONENT(ClipHolder);
 
 TEST(AudioClip, AssetFieldsLoadFromContentPathsOnceAndReportBadFiles) {
     TempDir d;
-    WavSpec s;
+    WavShape s;
     s.rate = 24000;
     s.samples.assign(240, 100);
     d.file("sounds/Ok.wav", wav(s));
