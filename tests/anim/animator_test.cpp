@@ -46,6 +46,24 @@ TEST_F(AnimatorTest, BoolCrossfadeIsHalfwayAtHalfItsDurationThenSettles) {
     EXPECT_EQ(hand->localPosition(), Vec3(0, 1, 0));
 }
 
+TEST_F(AnimatorTest, CrossfadeInterruptedMidwayBlendsOnFromTheFrozenPose) {
+    Animator& a = makeRig("anim/test_rig.json");
+    frames(1);
+    a.setBool("Stand", true);
+    frames(2);  // halfway from Idle to Stand: arm 45 degrees about x, hand at y 2
+    const Quat frozen = arm->localRotation();
+    a.crossFade("Run", 1);
+    frames(2);
+    EXPECT_EQ(a.nextStateName(), "Run");
+    EXPECT_NEAR(hand->localPosition().y, 1.5f, 1e-5f);  // Run leaves the hand to its default, y 1
+    const float toFrozen = Quat::angle(arm->localRotation(), frozen);
+    const float toRun = Quat::angle(arm->localRotation(), Quat::euler(0, 0, 40));
+    EXPECT_NEAR(toFrozen, toRun, 1e-2f);
+    frames(2);
+    EXPECT_EQ(a.currentStateName(), "Run");
+    EXPECT_EQ(arm->localEulerAngles().z, 40.0f);
+}
+
 TEST_F(AnimatorTest, TriggerIsConsumedByTheTransitionItFires) {
     Animator& a = makeRig("anim/test_rig.json");
     frames(1);

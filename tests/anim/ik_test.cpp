@@ -1,6 +1,9 @@
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "anim/anim_fixture.h"
+#include "platform/character.h"
 #include "platform/ik.h"
 
 namespace sf::test {
@@ -175,6 +178,40 @@ TEST(LookAtIK, RunsOnTopOfTheAnimatedPoseAndLeavesItExactAtWeightZero) {
     ik.weight = 0;
     w.frame(0.125f);
     EXPECT_EQ(rig.transform().localEulerAngles().x, 270.0f + (297.3f - 270.0f) * 0.75f);
+}
+
+TEST(AnimationComponents, LoadFromSceneDataWithTheirFieldNames) {
+    const auto dir = std::filesystem::temp_directory_path() / "slapfly-ik-scene";
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes/rig.json") << R"({"objects": [
+      {"id": "girl", "name": "Girl", "components": [
+        {"type": "LookAtIK", "weight": 0.25, "head": "#girl/Neck/Head", "target": "#t", "clampAngle": 60,
+         "spine": [{"transform": "#girl/Neck", "weight": 0.3}], "axis": [0, 0, 1]},
+        {"type": "FullBodyBipedIK", "weight": 2, "references": {"leftThigh": "#girl/Neck", "leftCalf": "#girl/Neck/Head"},
+         "leftHandEffector": {"target": "#t", "positionWeight": 1, "rotationWeight": 0.5}},
+        {"type": "CharacterMovement", "movementSpeed": 3, "jumpSpeed": 4, "cameraTransform": "#t"}],
+       "children": [{"name": "Neck", "children": [{"name": "Head"}]}]},
+      {"id": "t", "name": "Target", "position": [1, 1, 1]}]})";
+    WorldOptions o;
+    o.contentDir = dir.string();
+    World w(o);
+    w.loadScene("scenes/rig.json");
+    GameObject* girl = w.find("Girl");
+    ASSERT_TRUE(girl);
+    auto* look = girl->getComponent<LookAtIK>();
+    auto* body = girl->getComponent<FullBodyBipedIK>();
+    auto* mover = girl->getComponent<CharacterMovement>();
+    ASSERT_TRUE(look && body && mover);
+    EXPECT_EQ(look->weight, 0.25f);
+    EXPECT_EQ(look->head.get(), girl->transform().find("Neck/Head"));
+    ASSERT_EQ(look->spine.size(), 1u);
+    EXPECT_EQ(look->spine[0].weight, 0.3f);
+    EXPECT_EQ(body->weight, 2.0f);  // kept as written; clamped only where it is used
+    EXPECT_EQ(body->references.leftCalf.get(), girl->transform().find("Neck/Head"));
+    EXPECT_EQ(body->leftHandEffector.rotationWeight, 0.5f);
+    EXPECT_EQ(mover->jumpSpeed, 4.0f);
+    EXPECT_TRUE(mover->cameraTransform);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
