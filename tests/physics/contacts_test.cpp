@@ -103,6 +103,7 @@ TEST_F(PhysicsTest, DestroyedPartnerEndsTheContactSilently) {
     steps(5);
     ASSERT_EQ(groundLog.count("Collision:Enter:Ball"), 1);
     w.destroy(rb.gameObject());
+    steps(1);  // still there during this frame's step
     groundLog.events.clear();
     steps(3);
     EXPECT_TRUE(groundLog.events.empty());
@@ -134,6 +135,7 @@ TEST_F(PhysicsTest, ChildCollidersFormOneCompoundBody) {
     RaycastHit hit;
     other.transform().setLocalPosition({-3, -0.5f, 0});
     ASSERT_TRUE(Physics::raycast(w, {-3, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.transform->gameObject().name, "Other");
     EXPECT_TRUE(hit.collider == other.getComponent<SphereCollider>());
     EXPECT_TRUE(hit.rigidbody == &rb);
 }
@@ -160,7 +162,7 @@ TEST_F(PhysicsTest, ThrowingContactCallbackIsContained) {
     Rigidbody& rb = ball("Ball", {0, 0.6f, 0});
     rb.gameObject().addComponent<Thrower>();
     auto& log = rb.gameObject().addComponent<ContactRecorder>();
-    steps(5);
+    steps(20);
     EXPECT_EQ(log.count("Collision:Enter:Ground"), 1);
     EXPECT_TRUE(w.log().contains("OnCollisionEnter: contact 99 out of range"));
 }

@@ -707,6 +707,11 @@ void PhysicsSystem::applyBody(BodyRec& b, bool force) {
         if (b.shape == b.empty.get()) inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
         else b.shape->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
+        if (kinChanged) {
+            // The velocity Bullet derived from kinematic moves is not the body's own.
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+        }
         if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
         b.tag.mobility = kMobDynamic;
     }
@@ -898,6 +903,7 @@ void PhysicsSystem::syncMoved() {
                 body.activate(true);
             }
             t.clearMoved();
+            dyn_->updateSingleAabb(&body);  // queries before the next step must see it there
             moved = true;
         }
         if (b.applied.kinematic && (b.moveP || b.moveQ)) {
@@ -926,6 +932,7 @@ void PhysicsSystem::syncMoved() {
                 } else if (b.compound && c.childIndex >= 0) {
                     b.compound->updateChildTransform(c.childIndex, c.local);
                     b.body->activate(true);
+                    dyn_->updateSingleAabb(b.body.get());
                 }
             }
         }
