@@ -111,7 +111,7 @@ struct Comments_Emojies {
 struct PrizeSystem {
     bool UseGift = false;
     Prefab GiftTemplate;
-    Ref<GameObject> PrizeGo;
+    Prefab PrizeGo;  // the prize template the gift key shows
     static void describe(Fields<PrizeSystem>& f);
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "audio/AudioSystem.h"
+#include "platform/haptics.h"
+#include "pooling/Emoji.h"
 #include "flow/GameManager.h"
 
 namespace sf {
@@ -62,12 +64,39 @@ void GameManager::CorsurUpdate() {
     }
 }
 
-// Placeholders until comments, emojis, haptics and the gift callback are built.
-void GameManager::Comment(const std::string& /*Com*/, int32_t /*C*/) {}
-void GameManager::CommentType(bool /*GoodComment*/, int32_t /*CommentIndex*/) {}
-void GameManager::EmojyType(bool /*isGoodEmojy*/, Vec3 /*P*/) {}
-void GameManager::Vibrate(int32_t /*type*/) {}
-void GameManager::ShowedPrizeOpened(bool /*Opened*/) {}
+void GameManager::Comment(const std::string& Com, int32_t C) {
+    Ref<Text>* slot = C == 0 ? &UI.Comment : C == 1 ? &UI.Comment1 : C == 2 ? &UI.Comment2 : C == 3 ? &UI.Comment3 : nullptr;
+    if (!slot) return;
+    // Off and on again, so whatever the label starts on activation starts afresh.
+    (*slot)->gameObject().setActive(false);
+    (*slot)->setText(Com);
+    (*slot)->gameObject().setActive(true);
+}
+
+namespace {
+const std::string& PickOne(World& w, const std::vector<std::string>& list, const char* what) {
+    if (list.empty()) throw BadData(std::string(what) + " is empty");
+    return list[static_cast<size_t>(w.random().range(0, static_cast<int32_t>(list.size())))];
+}
+}  // namespace
+
+void GameManager::CommentType(bool GoodComment, int32_t CommentIndex) {
+    const auto& list = GoodComment ? Com_Emo.GoodComments : Com_Emo.BadComments;
+    Comment(PickOne(world(), list, GoodComment ? "Com_Emo.GoodComments" : "Com_Emo.BadComments"), CommentIndex);
+}
+
+void GameManager::EmojyType(bool isGoodEmojy, Vec3 P) {
+    const auto& list = isGoodEmojy ? Com_Emo.GoodEmojy : Com_Emo.BadEmojy;
+    const std::string& name = PickOne(world(), list, isGoodEmojy ? "Com_Emo.GoodEmojy" : "Com_Emo.BadEmojy");
+    debugLog(name);
+    Emoji::inst->SetEmojie(name, P);
+}
+
+void GameManager::Vibrate(int32_t type) { Haptics::of(world()).play(type, false); }
+
+void GameManager::ShowedPrizeOpened(bool Opened) {
+    debugLog(Opened ? "The Prize been  Opened =True" : "The Prize been  Opened =False");
+}
 
 void GameManager::PlaySound(int32_t SoundIndex, float Volume, float Pitch) {
     AudioSystem::init->PlaySound(SoundIndex, Volume, Pitch);

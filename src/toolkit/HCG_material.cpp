@@ -1,11 +1,12 @@
+#include "platform/render.h"
 #include "toolkit/HCG.h"
 
 namespace sf {
 
-// Filled in once the render data lands; until then a call does nothing.
 void HCG::MaterialToTransparent(MeshRenderer* rend, bool transparent) {
-    (void)rend;
-    (void)transparent;
+    if (!rend) return;
+    // The renderer's own copy, so renderers sharing the asset keep their look.
+    rend->material().setOverrideTag("RenderType", transparent ? "Transparent" : "Opaque");
 }
 
 }  // namespace sf
