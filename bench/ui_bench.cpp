@@ -156,6 +156,17 @@ void BM_FrameWithPointer(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithPointer);
 
+// Baseline for the one above: the same headless frame with no UI at all.
+void BM_FrameBaselineNoUi(benchmark::State& state) {
+    World w;
+    w.createObject("Empty");
+    for (int warm = 0; warm < 120; ++warm) w.frame(1 / 60.0f);
+    const long a0 = gAllocs.load();
+    for (auto _ : state) w.frame(1 / 60.0f);
+    state.counters["allocs_per_frame"] = double(gAllocs.load() - a0) / double(state.iterations());
+}
+BENCHMARK(BM_FrameBaselineNoUi);
+
 void BM_SetTextEqualLength(benchmark::State& state) {
     Scene s;
     const char* texts[] = {"123$", "Max!", "LV 9", "0042"};
