@@ -103,6 +103,21 @@ TEST_F(PhysicsTest, IgnoredLayerPairsPassThrough) {
     }
 }
 
+// Settings applied while objects already touch: the existing contact must go too.
+TEST_F(PhysicsTest, SettingsComponentIgnoresPairsThatAlreadyTouch) {
+    ground();
+    Rigidbody& rb = ball("Ball", {0, 0.5f, 0}, 0.5f, 1, 8);
+    steps(20);
+    ASSERT_GT(rb.position().y, 0.4f);
+    GameObject& g = object("Physics", {});
+    auto& s = g.addComponent<PhysicsSettings>();
+    s.ignoreLayerCollisions = {{0, 8}, {40, 1}};
+    s.apply();
+    steps(20);
+    EXPECT_LT(rb.position().y, 0);
+    EXPECT_TRUE(w.log().contains("Physics: PhysicsSettings.ignoreLayerCollisions/1: layers must be within 0..31"));
+}
+
 TEST_F(PhysicsTest, SettingsFromSceneData) {
     World w2;
     auto objs = w2.loadScene("scenes/bench_ragdoll.json");

@@ -1,5 +1,7 @@
 // The physics components and the world-wide queries, over the engine's PhysicsSystem.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "physics/physics_system.h"
 
@@ -292,13 +294,15 @@ void PhysicsSettings::apply() {
     auto mode = [](CombineMode m) { return static_cast<int32_t>(m) >= 0 && static_cast<int32_t>(m) <= 3; };
     if (mode(frictionCombine) && mode(bounceCombine)) s.setCombine(frictionCombine, bounceCombine);
     else s.world().log().write(gameObject().path() + ": PhysicsSettings: frictionCombine and bounceCombine must be 0..3");
+    uint32_t before[32];
+    std::copy(std::begin(s.settings().matrix), std::end(s.settings().matrix), before);
     s.resetLayerMatrix();
     for (size_t i = 0; i < ignoreLayerCollisions.size(); ++i) {
         const LayerPair& p = ignoreLayerCollisions[i];
         std::string field = "ignoreLayerCollisions/" + std::to_string(i);
         guard(field.c_str(), [&] { s.setLayerCollision(p.a, p.b, false); });
     }
-    s.setLayerCollision(0, 0, true);  // re-filters objects already in the world
+    if (!std::equal(std::begin(before), std::end(before), std::begin(s.settings().matrix))) s.refilter();
 }
 
 bool Physics::raycast(World& w, Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance, int32_t layerMask,

@@ -252,6 +252,8 @@ void PhysicsSystem::warn(const Component& c, const std::string& what) {
 
 int32_t PhysicsSystem::layerOf(const GameObject& go) {
     if (go.layer >= 0 && go.layer < 32) return go.layer;
+    if (!badLayerWarned_) world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) + "; using 0");
+    badLayerWarned_ = true;
     return 0;
 }
 

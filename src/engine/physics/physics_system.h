@@ -59,7 +59,8 @@ public:
     void setCombine(CombineMode f, CombineMode b) { set_.friction = f; set_.bounce = b; }
     void setSleepTime(float s);
     void setLayerCollision(int32_t a, int32_t b, bool collide);
-    void resetLayerMatrix();
+    void resetLayerMatrix();  // matrix only; call refilter() for objects already in the world
+    void refilter() { refilterAll(); }
     World& world() { return world_; }
 
     // Steps taken; tests and benchmarks read it.
@@ -115,6 +116,7 @@ private:
     std::vector<int32_t> bodyOrder_;  // live bodies, parents before children
     std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes freed at the next flush
     bool dirty_ = false;
+    bool badLayerWarned_ = false;  // one line per world, not one per step
 
     std::vector<PairRec> prev_, cur_;
     std::vector<PointRec> points_;
