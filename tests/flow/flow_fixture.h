@@ -24,6 +24,8 @@ inline void PrintTo(Quat q, std::ostream* os) { *os << "(" << q.x << ", " << q.y
 // Reads the controller's private level counter.
 struct GameManagerTestAccess {
     static int32_t CurrentLevel(const GameManager& g) { return g.CurrentLevel; }
+    static void RoadStart(GameManager& g) { g.RoadStart(); }
+    static void RemoveAllRoads(GameManager& g) { g.RemoveAllRoads(); }
 };
 
 namespace flowtest {
