@@ -130,7 +130,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     char text[512];
     int64_t frames = 0;
     double workSum = 0, lastWork = 0;
-    auto start = Clock::now(), last = start;
+    auto start = Clock::now(), last = start, due = start;
     DesktopEvents ev;
     for (;;) {
         const auto frameStart = Clock::now();
@@ -180,8 +180,11 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
             std::chrono::duration<double>(Clock::now() - start).count() / 30.0 < target * 0.6)
             pace = true;
         if (pace) {
-            const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(target));
-            if (due > Clock::now()) std::this_thread::sleep_until(due);
+            // A steady deadline, so oversleeping one frame is made up by the next.
+            const auto now = Clock::now();
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(target));
+            if (due < now - std::chrono::milliseconds(50)) due = now;
+            if (due > now) std::this_thread::sleep_until(due);
         }
     }
     if (c.frames >= 0) {

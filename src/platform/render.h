@@ -73,6 +73,10 @@ public:
     std::vector<uint8_t> pixels;  // width × height × 4
     float pixelsPerUnit = 100;
     Vec2 pivot{0.5f, 0.5f};
+    // Pixels kept unscaled at each edge (left, bottom, right, top): UI images draw nine-sliced.
+    // Set by an optional "x.sprite.json" beside "x.png": {"border", "pixelsPerUnit", "pivot"}.
+    float border[4] = {0, 0, 0, 0};
+    bool sliced() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
     uint32_t version = 1;  // bump after editing pixels
     // Decodes PNG bytes; on failure returns null and sets `error`.
     static std::shared_ptr<Sprite> fromPng(const void* data, size_t size, std::string& error);
@@ -265,7 +269,7 @@ private:
 class Light : public Component {
 public:
     enum class Type : int32_t { Spot = 0, Directional = 1, Point = 2 };
-    Type type = Type::Directional;
+    Type type = Type::Directional;  // data: "lightType"
     Color color = Color::white();
     float intensity = 1;
     static void describe(TypeInfo<Light>& t);

@@ -740,7 +740,26 @@ void GlRenderer::render() {
                     if (u1 <= 0) continue;
                 }
                 m.quadCmd(tex, 0, true);
-                m.quad({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, 0, 1, u1, 0, col);
+                const Sprite* sp = img->sprite.get();
+                if (sp && sp->sliced() && img->type == Image::Type::Simple) {
+                    // Nine slices: corners keep their size (one sprite pixel per UI unit), edges stretch.
+                    const float k = std::fabs(img->transform().lossyScale().y);
+                    float bl = sp->border[0] * k, bb = sp->border[1] * k, br = sp->border[2] * k, bt = sp->border[3] * k;
+                    const float fx = std::min(1.0f, (x1 - x0) / std::max(1e-3f, bl + br));
+                    const float fy = std::min(1.0f, (y1 - y0) / std::max(1e-3f, bb + bt));
+                    bl *= fx, br *= fx, bb *= fy, bt *= fy;
+                    const float xs[4] = {x0, x0 + bl, x1 - br, x1}, ys[4] = {y0, y0 + bb, y1 - bt, y1};
+                    const float W = static_cast<float>(sp->width), H = static_cast<float>(sp->height);
+                    const float us[4] = {0, sp->border[0] / W, 1 - sp->border[2] / W, 1};
+                    const float vs[4] = {1, 1 - sp->border[1] / H, sp->border[3] / H, 0};
+                    for (int yi = 0; yi < 3; ++yi)
+                        for (int xi = 0; xi < 3; ++xi)
+                            if (xs[xi + 1] > xs[xi] && ys[yi + 1] > ys[yi])
+                                m.quad({xs[xi], ys[yi], 0}, {xs[xi + 1], ys[yi], 0}, {xs[xi + 1], ys[yi + 1], 0},
+                                       {xs[xi], ys[yi + 1], 0}, us[xi], vs[yi], us[xi + 1], vs[yi + 1], col);
+                } else {
+                    m.quad({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, 0, 1, u1, 0, col);
+                }
             } else if (auto* tx = dynamic_cast<Text*>(g)) {
                 if (tx->text().empty()) continue;
                 const float scale = std::fabs(tx->transform().lossyScale().y);
@@ -794,19 +813,17 @@ void GlRenderer::render() {
     if (!m.verts.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
         size_t bytes = m.verts.size() * sizeof(DVert);
-        if (bytes > m.quadVboBytes) {
-            m.quadVboBytes = std::max(bytes, m.verts.capacity() * sizeof(DVert));
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.quadVboBytes), nullptr, GL_STREAM_DRAW);
-        }
+        // Fresh storage each frame, so the driver never waits for the last frame's draws.
+        m.quadVboBytes = std::max({m.quadVboBytes, bytes, m.verts.capacity() * sizeof(DVert)});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.quadVboBytes), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.verts.data());
     }
     if (!m.instances.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, m.instVbo);
         size_t bytes = m.instances.size() * sizeof(float);
-        if (bytes > m.instVboBytes) {
-            m.instVboBytes = std::max(bytes, m.instances.capacity() * sizeof(float));
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instVboBytes), nullptr, GL_STREAM_DRAW);
-        }
+        // Fresh storage each frame, so the driver never waits for the last frame's draws.
+        m.instVboBytes = std::max({m.instVboBytes, bytes, m.instances.capacity() * sizeof(float)});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instVboBytes), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.instances.data());
     }
 

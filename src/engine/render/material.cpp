@@ -134,6 +134,33 @@ std::shared_ptr<Material> parseMaterial(World& w, const std::string& rel) {
     return m;
 }
 
+// Import settings beside the image: "sprites/x.sprite.json" for "sprites/x.png".
+void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
+    std::string side = rel.substr(0, rel.rfind('.')) + ".sprite.json", bytes;
+    if (!readFileBytes(w.contentPath(side), bytes)) return;
+    json j = json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw LoadError("content/" + side + ": expected a JSON object");
+    for (auto& [k, v] : j.items()) {
+        auto nums = [&](size_t n) {
+            if (!v.is_array() || v.size() != n) bad(side, k, "expected " + std::to_string(n) + " numbers, got " + v.dump());
+            for (auto& e : v)
+                if (!e.is_number() || e.get<float>() < 0) bad(side, k, "expected numbers of 0 or more, got " + v.dump());
+        };
+        if (k == "border") {
+            nums(4);
+            for (int i = 0; i < 4; ++i) s.border[i] = v[i].get<float>();
+        } else if (k == "pivot") {
+            nums(2);
+            s.pivot = {v[0].get<float>(), v[1].get<float>()};
+        } else if (k == "pixelsPerUnit") {
+            if (!v.is_number() || v.get<float>() <= 0) bad(side, k, "expected a number above 0, got " + v.dump());
+            s.pixelsPerUnit = v.get<float>();
+        } else {
+            bad(side, k, "unknown field (known: border, pivot, pixelsPerUnit)");
+        }
+    }
+}
+
 std::shared_ptr<void> materialLoader(World& w, const std::string& rel) { return loadMaterial(w, rel).shared(); }
 std::shared_ptr<void> spriteLoader(World& w, const std::string& rel) { return loadSprite(w, rel).shared(); }
 std::shared_ptr<void> meshLoader(World& w, const std::string& rel) { return primitiveMesh(w, rel).shared(); }
@@ -164,6 +191,7 @@ Asset<Sprite> loadSprite(World& w, std::string_view path) {
     auto s = Sprite::fromPng(bytes.data(), bytes.size(), err);
     if (!s) throw LoadError("content/" + rel + ": " + err);
     s->path = rel;
+    readSpriteSettings(w, rel, *s);
     cache.emplace(rel, s);
     return {s, rel};
 }

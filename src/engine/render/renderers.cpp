@@ -155,7 +155,7 @@ Bounds LineRenderer::bounds() const {
 // Lights and settings
 
 void Light::describe(TypeInfo<Light>& t) {
-    t.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
+    t.field("lightType", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
 }
 SF_COMPONENT(Light);
 
