@@ -200,3 +200,28 @@ TEST_F(PhysicsTest, BadBodyAndShapeDataIsReportedNotFatal) {
 
 }  // namespace
 }  // namespace sft
+
+namespace sft {
+namespace {
+
+// A small fast ball against a thin wall: discrete steps jump it, sweeps catch it.
+TEST_F(PhysicsTest, ContinuousDetectionStopsTunnelling) {
+    for (auto mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+        World w2;
+        GameObject& wall = w2.createObject("Wall");
+        wall.transform().setPosition({0, 0, 5});
+        wall.addComponent<BoxCollider>().size = {4, 4, 0.05f};
+        GameObject& b = w2.createObject("Bullet");
+        b.addComponent<SphereCollider>().radius = 0.1f;
+        auto& rb = b.addComponent<Rigidbody>();
+        rb.useGravity = false;
+        rb.collisionDetectionMode = mode;
+        rb.setVelocity({0, 0, 150});  // 3 m per 0.02 s step
+        w2.time().setFixedDeltaTime(0.02f);
+        for (int i = 0; i < 5; ++i) w2.frame(0.02f);
+        EXPECT_EQ(rb.position().z > 5, mode == CollisionDetectionMode::Discrete) << static_cast<int>(mode);
+    }
+}
+
+}  // namespace
+}  // namespace sft
