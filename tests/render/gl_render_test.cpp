@@ -9,6 +9,11 @@
 #include <stb_image.h>
 #include <string>
 
+#include "alloc_counter.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gl_window.h"
+#include "platform/engine.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,6 +93,31 @@ TEST(GlRender, FixtureInAnXvfbWindow) {
     Shot s = render("xvfb", "xvfb-run -a -s '-screen 0 540x960x24'", "--width 540 --height 960");
     if (noGl(s) || s.log.find("no window") != std::string::npos) GTEST_SKIP() << "Xvfb gave no GL window: " << s.log;
     checkFixture(s);
+}
+
+// The demo scene drawn in-process: after warm-up a frame allocates nothing (draw lists, text, batches).
+TEST(GlRender, SteadyFramesDoNotAllocate) {
+    std::string why;
+    sf::GlWindow::Options o;
+    o.offscreen = true;
+    auto win = sf::GlWindow::open(o, why);
+    if (!win) GTEST_SKIP() << "no offscreen GL: " << why;
+    sf::World w;
+    auto& gl = w.service<sf::GlRenderer>();
+    ASSERT_TRUE(gl.init(why)) << why;
+    gl.setViewport(540, 960);
+    gl.setOverlay("frame 16.7 ms\nobjects 99");
+    w.loadScene("scenes/demo.json");
+    for (int i = 0; i < 120; ++i) w.frame(1.0f / 60.0f);
+    const long before = allocationCount();
+    for (int i = 0; i < 120; ++i) w.frame(1.0f / 60.0f);
+    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_GT(gl.stats().drawCalls, 5);
+    EXPECT_LT(gl.stats().drawCalls, 60) << "opaque meshes are batched by material and mesh";
+    std::vector<uint8_t> px;
+    int pw, ph;
+    gl.readPixels(px, pw, ph);
+    EXPECT_EQ(pw, 540);
 }
 
 }  // namespace

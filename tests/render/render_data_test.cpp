@@ -1,24 +1,11 @@
 // Render state without GL: materials shared or copied, tags, meshes, lines, particles, labels, sprites.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdio>
 
+#include "alloc_counter.h"
 #include "platform/render.h"
 #include "platform/text3d.h"
-
-// Counts heap allocations so steady-state paths can be checked for none.
-namespace {
-std::atomic<long> g_allocs{0};
-}
-void* operator new(std::size_t n) {
-    ++g_allocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -233,12 +220,12 @@ TEST_F(RenderTest, TextMeshSetTextDoesNotAllocateWithinCapacity) {
     EXPECT_FLOAT_EQ(label.lineHeight(), 1.0f);
     label.reserve(16);
     char buf[16];
-    const long before = g_allocs.load();
+    const long before = allocationCount();
     for (int i = 0; i < 200; ++i) {
         int n = std::snprintf(buf, sizeof buf, "%dm", i * 7);
         label.setText(std::string_view(buf, static_cast<size_t>(n)));
     }
-    EXPECT_EQ(g_allocs.load() - before, 0);
+    EXPECT_EQ(allocationCount() - before, 0);
     EXPECT_EQ(label.text(), "1393m");
 }
 
@@ -380,9 +367,9 @@ TEST_F(Particles, SteadyStateSimulationDoesNotAllocate) {
     ps.rateOverTime = 100;
     ps.startLifetime = 0.5f;
     frames(120);
-    const long before = g_allocs.load();
+    const long before = allocationCount();
     frames(120);
-    EXPECT_EQ(g_allocs.load() - before, 0);
+    EXPECT_EQ(allocationCount() - before, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -229,7 +229,7 @@ struct GlRenderer::Impl {
     GLint mViewProj, mColor, mUnlit, mHasTex, mTex, mLightDir, mLightColor, mAmbient, mCamPos, mFog, mFogColor, mFogDensity;
     GLint qMVP, qTex, qMode, qOutline, qOutlineColor, qSoft;
     GLuint quadVao = 0, quadVbo = 0, instVbo = 0;
-    size_t quadVboBytes = 0, instVboBytes = 0;
+    size_t quadBytes = 0, instBytes = 0;
     GLuint white = 0, spot = 0, blob = 0, fontTex = 0;
     uint32_t fontVersion = 0;
     int width = 540, height = 960;
@@ -308,16 +308,18 @@ bool GlRenderer::init(std::string& error) {
 
     glGenVertexArrays(1, &m.quadVao);
     glGenBuffers(1, &m.quadVbo);
-    glBindVertexArray(m.quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DVert), reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DVert), reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DVert), reinterpret_cast<void*>(20));
-    glBindVertexArray(0);
     glGenBuffers(1, &m.instVbo);
+    {
+        glBindVertexArray(m.quadVao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DVert), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(DVert), reinterpret_cast<void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DVert), reinterpret_cast<void*>(20));
+    }
+    glBindVertexArray(0);
 
     const uint8_t px[4] = {255, 255, 255, 255};
     glGenTextures(1, &m.white);
@@ -809,23 +811,17 @@ void GlRenderer::render() {
         m.fontVersion = font.atlasVersion();
     }
 
-    // Upload the frame's streams once.
-    if (!m.verts.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
-        size_t bytes = m.verts.size() * sizeof(DVert);
-        // Fresh storage each frame, so the driver never waits for the last frame's draws.
-        m.quadVboBytes = std::max({m.quadVboBytes, bytes, m.verts.capacity() * sizeof(DVert)});
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.quadVboBytes), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.verts.data());
-    }
-    if (!m.instances.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, m.instVbo);
-        size_t bytes = m.instances.size() * sizeof(float);
-        // Fresh storage each frame, so the driver never waits for the last frame's draws.
-        m.instVboBytes = std::max({m.instVboBytes, bytes, m.instances.capacity() * sizeof(float)});
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.instVboBytes), nullptr, GL_STREAM_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m.instances.data());
-    }
+    // Upload the frame's streams once. Fresh storage each frame (orphaning), so the driver never
+    // waits for the last frame's draws; the size only grows.
+    auto upload = [](GLuint buf, size_t& have, const void* data, size_t bytes, size_t reserve) {
+        if (bytes == 0) return;
+        glBindBuffer(GL_ARRAY_BUFFER, buf);
+        have = std::max({have, bytes, reserve});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(have), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    };
+    upload(m.quadVbo, m.quadBytes, m.verts.data(), m.verts.size() * sizeof(DVert), m.verts.capacity() * sizeof(DVert));
+    upload(m.instVbo, m.instBytes, m.instances.data(), m.instances.size() * sizeof(float), m.instances.capacity() * sizeof(float));
 
     // Scene constants.
     Vec3 lightDir = Vec3{0.35f, -0.8f, 0.5f}.normalized();

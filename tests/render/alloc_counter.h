@@ -1,0 +1,3 @@
+#pragma once
+// Heap allocations made through operator new in this test program so far.
+long allocationCount();
