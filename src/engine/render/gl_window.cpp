@@ -12,6 +12,13 @@ std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
         error = std::string("no video: ") + SDL_GetError();
         return nullptr;
     }
+    // SDL falls back to its invisible driver when there is no display; a window nobody sees is no window.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!o.offscreen && SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 && !(asked && SDL_strcmp(asked, "offscreen") == 0)) {
+        error = "SDL found no window system to show it on";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
