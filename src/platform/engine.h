@@ -869,6 +869,7 @@ public:
 private:
     friend class Loader;
     void awakeTree(const std::vector<GameObject*>& created);
+    GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
     void discardTree(GameObject& root);
     void flushDestroyed();
     void resumeTimeWaits();

@@ -225,7 +225,7 @@ private:
     };
     struct CallFix {
         CallbackList* list;
-        const json* spec;
+        const json* source;
         std::string loc;
     };
 
@@ -497,7 +497,7 @@ void Loader::resolve() {
         f.ref->set(conv);
     }
     for (auto& c : calls_) {
-        const json& arr = *c.spec;
+        const json& arr = *c.source;
         for (size_t i = 0; i < arr.size(); ++i) {
             const json& s = arr[i];
             loc_ = c.loc + "/" + std::to_string(i);
@@ -666,26 +666,13 @@ Prefab World::loadTemplate(std::string_view path) {
     return {rel, data};
 }
 
-GameObject& World::instantiate(const Prefab& p, Transform* parent) {
-    if (!p) throw MissingReference("instantiate: missing template");
-    Loader L(*this, p.data->path);
-    OpenTemplate guard(impl_->openTemplates, p.data->path);
-    ++impl_->building;
-    GameObject* root = nullptr;
-    try {
-        root = &L.buildObject(p.data->doc, parent, "");
-        L.resolve();
-    } catch (...) {
-        --impl_->building;
-        Loader::discard(*this, L.created);
-        throw;
-    }
-    --impl_->building;
-    awakeTree(L.created);
-    return *root;
-}
+GameObject& World::instantiate(const Prefab& p, Transform* parent) { return instantiateAt(p, parent, nullptr, nullptr); }
 
 GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent) {
+    return instantiateAt(p, parent, &position, &rotation);
+}
+
+GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
     OpenTemplate guard(impl_->openTemplates, p.data->path);
@@ -694,7 +681,8 @@ GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Tr
     try {
         root = &L.buildObject(p.data->doc, parent, "");
         L.resolve();
-        root->transform().setPositionAndRotation(position, rotation);
+        // Placed before any callback runs, so creation sees the final pose.
+        if (position) root->transform().setPositionAndRotation(*position, *rotation);
     } catch (...) {
         --impl_->building;
         Loader::discard(*this, L.created);

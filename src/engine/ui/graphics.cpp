@@ -27,7 +27,7 @@ void Image::describe(TypeInfo<Image>& t) {
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
         .field("preserveAspect", &Image::preserveAspect)
-        .field("type", &Image::type)
+        .field("imageType", &Image::type)  // "type" names the component in data
         .field("fillAmount", &Image::fillAmount);
 }
 
