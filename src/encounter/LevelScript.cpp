@@ -1,0 +1,361 @@
+#include "encounter/LevelScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "flow/GameManager.h"
+#include "platform/settings.h"
+#include "pooling/ObjectPooler.h"
+#include "upgrades/UpgradeSystem.h"
+
+namespace sf {
+
+namespace {
+
+// K is -0.0333333 as written in the design, not -1/30: the meter's samples depend on it.
+constexpr float K = -0.0333333f;
+
+// The distance and payout labels change during play; a stack buffer keeps them free of allocations.
+template <class Label>
+void ShowWithUnit(const Ref<Label>& label, int32_t value, char unit) {
+    char buf[16];
+    char* p = std::to_chars(buf, buf + sizeof buf - 1, value).ptr;
+    *p++ = unit;
+    label->setText(std::string_view(buf, static_cast<size_t>(p - buf)));
+}
+
+void SetAllActive(const std::vector<Ref<GameObject>>& objects, bool on) {
+    for (const Ref<GameObject>& o : objects) o->setActive(on);
+}
+
+}  // namespace
+
+void LevelScript::describe(TypeInfo<LevelScript>& t) {
+    t.field("scenario", &LevelScript::scenario)
+        .field("GirlPlayer", &LevelScript::GirlPlayer)
+        .field("CheaterGuy", &LevelScript::CheaterGuy)
+        .field("CheaterGirl", &LevelScript::CheaterGirl)
+        .field("GirlPlayerAnim", &LevelScript::GirlPlayerAnim)
+        .field("cheaterGuyAnim", &LevelScript::cheaterGuyAnim)
+        .field("CheaterGirlAnim", &LevelScript::CheaterGirlAnim)
+        .field("GirlPlayerIk", &LevelScript::GirlPlayerIk)
+        .field("CheaterGuyIK", &LevelScript::CheaterGuyIK)
+        .field("CheaterGirlIk", &LevelScript::CheaterGirlIk)
+        .field("CheaterHandsAnim", &LevelScript::CheaterHandsAnim)
+        .field("TimingHolder", &LevelScript::TimingHolder)
+        .field("AnimationsSpeed", &LevelScript::AnimationsSpeed)
+        .field("PlayerMoveToSlapPos", &LevelScript::PlayerMoveToSlapPos)
+        .field("ObjectsToRemoveOnSlap", &LevelScript::ObjectsToRemoveOnSlap)
+        .field("SlapIkAnima", &LevelScript::SlapIkAnima)
+        .field("SlappingHand", &LevelScript::SlappingHand)
+        .field("ChargeEffect", &LevelScript::ChargeEffect)
+        .field("NaniEffect", &LevelScript::NaniEffect)
+        .field("CameraCheckProp", &LevelScript::CameraCheckProp)
+        .field("CheaterRB", &LevelScript::CheaterRB)
+        .field("ThrowForce", &LevelScript::ThrowForce)
+        .field("CheaterGuyRagDoll", &LevelScript::CheaterGuyRagDoll)
+        .field("DistanceText", &LevelScript::DistanceText)
+        .field("DistanceHolder", &LevelScript::DistanceHolder)
+        .field("HandRender", &LevelScript::HandRender)
+        .field("HandScaler", &LevelScript::HandScaler)
+        .field("TimerNeedle", &LevelScript::TimerNeedle)
+        .field("colors", &LevelScript::colors)
+        .field("Power", &LevelScript::Power)
+        .field("Slapped", &LevelScript::Slapped)
+        .field("CurrentDist", &LevelScript::CurrentDist)
+        .field("ApplyUpgradeForce", &LevelScript::ApplyUpgradeForce)
+        .field("PlayerForwardWalking", &LevelScript::PlayerForwardWalking)
+        .field("GirlForwardWalking", &LevelScript::GirlForwardWalking)
+        .field("WalkSpeed", &LevelScript::WalkSpeed)
+        .field("cheaterlooking", &LevelScript::cheaterlooking)
+        .field("PlayerGirllooking", &LevelScript::PlayerGirllooking)
+        .field("StartCheating", &LevelScript::StartCheating)
+        .field("Xpos", &LevelScript::Xpos)
+        .field("RedEye", &LevelScript::RedEye)
+        .field("FallDown", &LevelScript::FallDown)
+        .field("UpgradeButtons", &LevelScript::UpgradeButtons)
+        .field("CollectButton", &LevelScript::CollectButton)
+        .field("CollectedMoneyText", &LevelScript::CollectedMoneyText)
+        .field("CollectedMoney", &LevelScript::CollectedMoney)
+        .field("BestScoreLine", &LevelScript::BestScoreLine)
+        .field("BestScore", &LevelScript::BestScore)
+        .field("bestScore", &LevelScript::bestScore);
+    t.method("Slap", &LevelScript::Slap)
+        .method("Collect", &LevelScript::Collect)
+        .method("BenshSlap", &LevelScript::BenshSlap)
+        .method("WalkSlap", &LevelScript::WalkSlap)
+        .method("SlapGuy", &LevelScript::SlapGuy)
+        .method("CharactersFinalPos", &LevelScript::CharactersFinalPos)
+        .method("ReadyToSlap", &LevelScript::ReadyToSlap)
+        .method("HitObstacle", &LevelScript::HitObstacle);
+    t.published(init);
+}
+SF_COMPONENT(LevelScript);
+
+// ---------------------------------------------------------------------------------------------
+// Engine callbacks
+
+void LevelScript::Awake() { init = this; }
+
+void LevelScript::Start() {
+    bestScore = settings().getFloat("bestS");
+    if (bestScore > 0) {
+        BestScoreLine->setPosition(Vec3{0, 0, bestScore});
+        BestScoreLine->gameObject().setActive(true);
+        ShowWithUnit(BestScore, static_cast<int32_t>(bestScore), 'm');
+    } else {
+        BestScoreLine->gameObject().setActive(false);
+    }
+    if (scenario != Scenario::bensh) WalkStart();
+    else benchSenarioStart();
+}
+
+void LevelScript::Update() {
+    MainUpdeat();
+    if (scenario != Scenario::bensh) WalkUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenario start
+
+void LevelScript::benchSenarioStart() {
+    for (const Ref<Animator>& a : CheaterHandsAnim) a->speed = AnimationsSpeed;
+    DistanceHolder->gameObject().setActive(false);
+}
+
+void LevelScript::WalkStart() {
+    GameManager& gm = *GameManager::inst;
+    gm.FollowingTarget = false;
+    gm.camControl.CameraTarget = PlayerForwardWalking;
+    gm.camControl.CameraOffset = Vec3{0, 0, 0};
+    gm.camControl.CameraDistance = 0;
+    gm.StartGame();
+    UpgradeButtons->setActive(true);
+    cheaterlooking->weight = 0;
+    PlayerGirllooking->weight = 0;
+    SetAllActive(ObjectsToRemoveOnSlap, false);
+    TimingHolder->speed = AnimationsSpeed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per frame
+
+void LevelScript::MainUpdeat() {
+    if (!Slapped) {
+        const float a = TimerNeedle->localEulerAngles().x;
+        const float raw = a * K + 10;
+        // The hand's size follows the unclamped value.
+        HandScaler->setLocalScale(Vec3{raw + 0.25f, raw + 0.25f, raw + 0.25f});
+        Power = mathf::clamp(raw, 0.1f, 1.0f);
+        HandRender->color = colors.evaluate(Power);
+        return;
+    }
+    const float z = CheaterRB->position().z;
+    DistanceHolder->setPosition(Vec3{0, 0, z});
+    const int32_t d = static_cast<int32_t>(z);
+    ShowWithUnit(DistanceText, d, 'm');
+    CurrentDist = d;
+    const Input& in = input();
+    if (in.pointerDown()) Xpos = in.pointerPosition().x;
+    if (in.pointerHeld()) {
+        const float dx = in.pointerPosition().x - Xpos;
+        CheaterRB->addForce(Vec3::right() * dx * 10, ForceMode::Force);
+        Xpos = in.pointerPosition().x;
+    }
+}
+
+void LevelScript::WalkUpdate() {
+    if (!Slapped) {
+        const Vec3 step{0, 0, WalkSpeed * time().deltaTime()};
+        PlayerForwardWalking->translate(step, Space::Self);
+        GirlForwardWalking->translate(step, Space::Self);
+    }
+    if (!StartCheating && std::fabs(PlayerForwardWalking->position().z - GirlForwardWalking->position().z) < 0.7f) {
+        startRoutine(CheaterLook());
+        startRoutine(GirlLook());
+        StartCheating = true;
+        cheaterlooking->setEnabled(true);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The slap
+
+void LevelScript::Slap() {
+    if (scenario != Scenario::bensh) WalkSlap();
+    else BenshSlap();
+}
+
+void LevelScript::BenshSlap() {
+    for (const Ref<Animator>& a : CheaterHandsAnim) a->speed = 0;
+    GirlPlayerIk->weight = 0;
+    GirlPlayerAnim->setBool("Stand", true);
+    startRoutine(MoveToSlap());
+    SetAllActive(ObjectsToRemoveOnSlap, false);
+}
+
+void LevelScript::WalkSlap() {
+    RedEye->setActive(true);
+    SetAllActive(ObjectsToRemoveOnSlap, false);
+    ChargeEffect->setActive(false);
+    Slapped = true;
+    time().setTimeScale(1);
+    GirlPlayerAnim->setBool("Slap", true);
+    startRoutine(WalkSlapScenarior());
+    UpgradeButtons->setActive(false);
+    GameManager::inst->UI.SwipeTutorial->setActive(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sequences
+
+void LevelScript::SlapGuy() {
+    CheaterGuy->setActive(false);
+    CheaterGuyRagDoll->transform().setPosition(CheaterGuy->transform().position());
+    CheaterGuyRagDoll->setActive(true);
+    GameManager::inst->camControl.CameraTarget = &CheaterRB->transform();
+    const Vec3 base = Vec3{0, 0.5f, 0.5f} * ThrowForce;
+    float factor = 1;
+    if (ApplyUpgradeForce)
+        factor = Power * (static_cast<float>(UpgradeSystem::init->GetUpgradeLevel("Slap")) * 0.2f);
+    CheaterRB->addForce(base * factor, ForceMode::Impulse);
+}
+
+void LevelScript::CharactersFinalPos() {
+    GirlPlayerIk->setEnabled(false);
+    GirlPlayerAnim->setBool("Angree", true);
+    CheaterGirlIk->setEnabled(false);
+    CheaterGirlAnim->setBool("Scared", true);
+}
+
+void LevelScript::ReadyToSlap() {
+    SetAllActive(ObjectsToRemoveOnSlap, true);
+    time().setTimeScale(0.2f);
+    GirlPlayerAnim->setBool("waitingSlap", true);
+    startRoutine(GuyRemoveingHands());
+}
+
+Routine LevelScript::CheaterLook() {
+    while (cheaterlooking->weight < 1) {
+        cheaterlooking->weight += 2 * time().deltaTime();
+        co_await wait::frameEnd();
+    }
+}
+
+Routine LevelScript::GirlLook() {
+    GameManager::inst->PlaySound("Nani");
+    co_await wait::seconds(0.3f);
+    while (PlayerGirllooking->weight < 1) {
+        PlayerGirllooking->weight += 2 * time().deltaTime();
+        GirlPlayerIk->weight += -2 * time().deltaTime();
+        co_await wait::frameEnd();
+    }
+    co_await wait::seconds(0.4f);
+    ReadyToSlap();
+}
+
+Routine LevelScript::GuyRemoveingHands() {
+    while (CheaterGuyIK->weight > 0) {
+        CheaterGuyIK->weight += -10 * time().deltaTime();
+        co_await wait::frameEnd();
+    }
+    co_await wait::seconds(0.2f);
+    if (!Slapped && !FallDown) ChargeEffect->setActive(true);
+}
+
+Routine LevelScript::MoveToSlap() {
+    // References are looked up again after every wait: nothing raw survives a frame.
+    GameManager::inst->PlaySound("Nani");
+    float d = Vec3::distance(GirlPlayer->transform().position(), PlayerMoveToSlapPos->position());
+    while (d > 0.05f) {
+        Transform& girl = GirlPlayer->transform();
+        const float f = time().deltaTime() * 10;  // clamped to 1 by the interpolations
+        girl.setPosition(Vec3::lerp(girl.position(), PlayerMoveToSlapPos->position(), f));
+        girl.setLocalRotation(Quat::lerp(girl.localRotation(), PlayerMoveToSlapPos->localRotation(), f));
+        d = Vec3::distance(girl.position(), PlayerMoveToSlapPos->position());
+        co_await wait::frameEnd();
+    }
+    co_await wait::seconds(1.2f);
+    GameManager::inst->camControl.TargetZoom = true;
+    NaniEffect->setActive(true);
+    SlapIkAnima->setEnabled(true);
+    while (GirlPlayerIk->weight < 1) {
+        GirlPlayerIk->weight += 5 * time().deltaTime();
+        co_await wait::frameEnd();
+    }
+    ChargeEffect->setActive(true);
+    GameManager::inst->PlaySound("RedEyes");
+    co_await wait::seconds(1.5f);
+    GameManager::inst->camControl.TargetZoom = false;
+    ChargeEffect->setActive(false);
+    co_await wait::seconds(0.5f);
+    ObjectPooler::Instance->Instantiat("Hit", SlappingHand->position());
+    Slapped = true;
+    SlapGuy();
+    GameManager::inst->PlaySound("Slap");
+    DistanceHolder->gameObject().setActive(true);
+    GameManager::inst->FollowingTarget = true;
+    GameManager::inst->SetCameraDistance(-2);
+    co_await wait::seconds(0.2f);
+    CharactersFinalPos();
+    startRoutine(WaitForStopMoving());
+}
+
+Routine LevelScript::WalkSlapScenarior() {
+    co_await wait::seconds(0.2f);
+    time().setTimeScale(0.8f);
+    time().setFixedDeltaTime(time().timeScale() * 0.002f);
+    SlapGuy();
+    co_await wait::seconds(0.2f);
+    GameManager& gm = *GameManager::inst;
+    gm.camControl.CameraDistance = -2;
+    gm.camControl.CameraOffset = Vec3::forward() * -2;
+    gm.FollowingTarget = true;
+    startRoutine(WaitForStopMoving());
+}
+
+Routine LevelScript::WaitForStopMoving() {
+    while (CheaterRB->velocity().magnitude() > 0.05f) co_await wait::frameEnd();
+    GameManager& gm = *GameManager::inst;
+    gm.UI.SwipeTutorial->setActive(false);
+    time().setTimeScale(1);
+    time().setFixedDeltaTime(time().timeScale() * 0.02f);
+    ObjectPooler::Instance->Instantiat("Money", CheaterRB->transform().position());
+    CollectedMoney = CurrentDist * (UpgradeSystem::init->GetUpgradeLevel("Earning") + 1);
+    ShowWithUnit(CollectedMoneyText, CollectedMoney, '$');
+    CollectButton->setActive(true);
+    if (bestScore < static_cast<float>(CurrentDist)) {
+        bestScore = static_cast<float>(CurrentDist);
+        settings().setFloat("bestS", bestScore);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ends of a level
+
+void LevelScript::HitObstacle() {
+    debugLog("Hit Obstacle");
+    WalkSpeed = 0;
+    StartCheating = false;
+    CheaterGuyIK->setEnabled(false);
+    GirlPlayerIk->setEnabled(false);
+    GirlPlayerAnim->setTrigger("Fall");
+    cheaterGuyAnim->setTrigger("Fall");
+    GameManager& gm = *GameManager::inst;
+    gm.camControl.CameraDistance = -2;
+    gm.camControl.CameraOffset = Vec3::forward() * -2;
+    FallDown = true;
+    time().setTimeScale(1);
+    time().setFixedDeltaTime(time().timeScale() * 0.002f);
+    ChargeEffect->setActive(false);
+    SetAllActive(ObjectsToRemoveOnSlap, false);
+    gm.Lose();
+}
+
+void LevelScript::Collect() {
+    GameManager::inst->AddMoney(CollectedMoney);
+    GameManager::inst->NextLevel();
+}
+
+}  // namespace sf

@@ -1,0 +1,107 @@
+#pragma once
+// The level's slap encounter: the two scenarios, the power meter, the walk and the look trigger,
+// the slap, the staged look, charge and throw, the flight with its distance label and steering,
+// the payout at rest, the best distance, obstacles and the collect action.
+#include <cstdint>
+#include <vector>
+
+#include "camera/CameraShake.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/ik.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/text3d.h"
+#include "platform/ui.h"
+
+namespace sf {
+
+// Scene data keeps it by number; every value but bensh runs the walking scenario.
+enum class Scenario : int32_t { bensh = 0, Walking = 1 };
+
+class LevelScript final : public Component {
+public:
+    static inline Ref<LevelScript> init;  // the current level's controller; each new level overwrites it
+
+    Scenario scenario = Scenario::bensh;
+    Ref<GameObject> GirlPlayer;
+    Ref<GameObject> CheaterGuy;
+    Ref<GameObject> CheaterGirl;  // a slot for the scene; nothing reads it
+    Ref<Animator> GirlPlayerAnim;  // "Stand", "Slap", "waitingSlap", "Angree", trigger "Fall"
+    Ref<Animator> cheaterGuyAnim;  // trigger "Fall"
+    Ref<Animator> CheaterGirlAnim;  // "Scared"
+    Ref<FullBodyBipedIK> GirlPlayerIk;
+    Ref<FullBodyBipedIK> CheaterGuyIK;
+    Ref<FullBodyBipedIK> CheaterGirlIk;
+    std::vector<Ref<Animator>> CheaterHandsAnim;  // bench: run at AnimationsSpeed, frozen at the slap
+    Ref<Animator> TimingHolder;                   // walking: the level's timing animation
+    float AnimationsSpeed = 0;
+    Ref<Transform> PlayerMoveToSlapPos;  // bench: where the player's character glides to
+    std::vector<Ref<GameObject>> ObjectsToRemoveOnSlap;  // the slap prompt
+    Ref<Animator> SlapIkAnima;
+    Ref<Transform> SlappingHand;  // bench: where the "Hit" effect appears
+    Ref<GameObject> ChargeEffect;
+    Ref<GameObject> NaniEffect;
+    Properties CameraCheckProp;  // a slot for the scene; nothing reads it
+    Ref<Rigidbody> CheaterRB;    // the ragdoll's main body: thrown, followed, measured, steered
+    float ThrowForce = 50;
+    Ref<GameObject> CheaterGuyRagDoll;  // inactive until the throw
+    Ref<TextMesh> DistanceText;
+    Ref<Transform> DistanceHolder;
+    Ref<SpriteRenderer> HandRender;
+    Ref<Transform> HandScaler;
+    Ref<Transform> TimerNeedle;  // animated by the level; its local x angle sets the power
+    Gradient colors;             // power 0.1..1 to the hand icon's colour
+    float Power = 0;             // [0.1, 1], rewritten every frame until the slap
+    bool Slapped = false;
+    int32_t CurrentDist = 0;  // metres, the ragdoll's z truncated toward zero
+    bool ApplyUpgradeForce = false;
+    Ref<Transform> PlayerForwardWalking;  // walking: first holder, the camera's target during the walk
+    Ref<Transform> GirlForwardWalking;    // walking: second holder
+    float WalkSpeed = 0;                  // metres per scaled second
+    Ref<LookAtIK> cheaterlooking;
+    Ref<LookAtIK> PlayerGirllooking;
+    bool StartCheating = false;
+    float Xpos = 0;  // screen x of the drag at the previous frame, pixels
+    Ref<GameObject> RedEye;
+    bool FallDown = false;
+    Ref<GameObject> UpgradeButtons;
+    Ref<GameObject> CollectButton;
+    Ref<Text> CollectedMoneyText;
+    int32_t CollectedMoney = 0;
+    Ref<Transform> BestScoreLine;
+    Ref<TextMesh> BestScore;
+    float bestScore = 0;  // metres, saved as "bestS"
+
+    // The level's controls
+    void Slap();
+    void BenshSlap();
+    void WalkSlap();
+    void Collect();
+
+    void SlapGuy();
+    void CharactersFinalPos();
+    void ReadyToSlap();
+    void HitObstacle();
+
+    static void describe(TypeInfo<LevelScript>& t);
+
+private:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    void benchSenarioStart();
+    void WalkStart();
+    void MainUpdeat();
+    void WalkUpdate();
+
+    Routine CheaterLook();
+    Routine GirlLook();
+    Routine GuyRemoveingHands();
+    Routine MoveToSlap();
+    Routine WalkSlapScenarior();
+    Routine WaitForStopMoving();
+};
+
+}  // namespace sf

@@ -1,0 +1,17 @@
+#pragma once
+// On a ragdoll body: a trampoline it touches throws it up again in proportion to its speed.
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace sf {
+
+class RagDollScript final : public Component {
+public:
+    Ref<Rigidbody> rb;  // receives the trampoline's impulse
+    static void describe(TypeInfo<RagDollScript>& t);
+
+private:
+    void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace sf
