@@ -11,19 +11,8 @@
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/ik.h"
+#include "support/alloc_counter.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts C++ heap allocations so that any per-frame allocation shows in the figures.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sf {
 namespace {
@@ -96,14 +85,14 @@ void frameCost(benchmark::State& state, Setup s) {
     Character c = build(w, s);
     for (int i = 0; i < 240; ++i) w.frame(1 / 60.0f);  // warm-up: bindings, caches, service lists
     long frames = 0;
-    const long before = allocations.load();
+    const long before = sf::test::allocations();
     for (auto _ : state) {
         // A crossfade to another state and back by exit time every second.
         if (c.anim && frames % 60 == 0) c.anim->setTrigger("Wave");
         w.frame(1 / 60.0f);
         ++frames;
     }
-    const long allocs = allocations.load() - before;
+    const long allocs = sf::test::allocations() - before;
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(frames));
     if (allocs != 0) state.SkipWithError(("steady-state frames allocated " + std::to_string(allocs) + " times").c_str());
 }

@@ -13,21 +13,9 @@
 
 #include "audio/AudioSystem.h"
 #include "engine/audio/mixer.h"
+#include "support/alloc_counter.h"
 
-namespace {
 
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts C++ heap allocations so a play or a frame that allocates shows up in the figures.
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sf {
 namespace {
@@ -113,13 +101,13 @@ void BM_PlaySoundAllocations(benchmark::State& state) {
     long playAllocs = 0, frameAllocs = 0;
     int64_t plays = 0, frames = 0;
     for (auto _ : state) {
-        long a0 = allocations.load(std::memory_order_relaxed);
+        long a0 = sf::test::allocations();
         s.PlaySound(names[plays % 9]);
         s.PlaySound(std::string("slap"));
         s.PlaySound(2, 0.5f, 1.2f);
-        long a1 = allocations.load(std::memory_order_relaxed);
+        long a1 = sf::test::allocations();
         m.frameEnd();  // one frame's real time, mixed and delivered
-        long a2 = allocations.load(std::memory_order_relaxed);
+        long a2 = sf::test::allocations();
         playAllocs += a1 - a0;
         frameAllocs += a2 - a1;
         plays += 3;
@@ -152,9 +140,9 @@ void BM_WorldFrameWithSound(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
         if (frames % 10 == 0) s.PlaySound("Whoosh");
-        long a0 = allocations.load(std::memory_order_relaxed);
+        long a0 = sf::test::allocations();
         w.frame(1 / 60.f);
-        allocs += allocations.load(std::memory_order_relaxed) - a0;
+        allocs += sf::test::allocations() - a0;
         ++frames;
     }
     m.stopRecording();

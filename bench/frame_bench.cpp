@@ -8,27 +8,9 @@
 #include <new>
 
 #include "platform/engine.h"
+#include "support/alloc_counter.h"
 
-namespace {
-std::atomic<uint64_t> gAllocs{0};
-}
 
-// Counts every heap allocation of the process.
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return ::operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,16 +54,16 @@ struct Scene {
 };
 
 void BM_Frame(benchmark::State& state) {
-    const uint64_t atStart = gAllocs.load();
+    const long atStart = sf::test::allocations();
     Scene s;
-    state.counters["setup_allocs"] = static_cast<double>(gAllocs.load() - atStart);  // shows the counter is live
+    state.counters["setup_allocs"] = static_cast<double>(sf::test::allocations() - atStart);  // shows the counter is live
     uint64_t frames = 0;
-    const uint64_t before = gAllocs.load();
+    const long before = sf::test::allocations();
     for (auto _ : state) {
         s.world.frame(1.0f / 60.0f);
         ++frames;
     }
-    const uint64_t allocs = gAllocs.load() - before;
+    const long allocs = sf::test::allocations() - before;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
     state.counters["objects"] = static_cast<double>(s.world.objectCount());
     if (allocs != 0) state.SkipWithError("heap allocations in steady-state frames");

@@ -18,38 +18,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
-
-// ---------------------------------------------------------------------------------------------
-// Heap hook: counts allocations while `counting` is on.
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<uint64_t> allocations{0};
-void* counted(size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* countedAligned(size_t n, std::align_val_t a) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    size_t al = static_cast<size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(size_t n) { return counted(n); }
-void* operator new[](size_t n) { return counted(n); }
-void* operator new(size_t n, std::align_val_t a) { return countedAligned(n, a); }
-void* operator new[](size_t n, std::align_val_t a) { return countedAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -111,12 +80,11 @@ void BM_RagdollFlight_Engine(benchmark::State& state) {
         const double c0 = cpuMicros();
         while (w->time().time() < kMaxFlight) {
             const bool steady = steps >= kWarmupSteps;
-            const uint64_t a0 = allocations.load();
-            counting = steady;
+            const long a0 = sf::test::allocations();
             const double s0 = cpuMicros();
             w->frame(real);
+            const long a1 = sf::test::allocations();
             const double s1 = cpuMicros();
-            counting = false;
             const int n = w->time().physicsStepsThisFrame();
             if (first && n > 0) {
                 f.startupMicros = wallMicros() - t0;
@@ -124,7 +92,7 @@ void BM_RagdollFlight_Engine(benchmark::State& state) {
             }
             if (n > 0) f.stepMicros.push_back((s1 - s0) / n);
             if (steady) {
-                f.steadyAllocs += allocations.load() - a0;
+                f.steadyAllocs += a1 - a0;
                 f.steadySteps += n;
             }
             steps += n;
@@ -255,16 +223,15 @@ void BM_RagdollFlight_RawBullet(benchmark::State& state) {
         const double c0 = cpuMicros();
         while (steps * kStep < kMaxFlight) {
             const bool steady = steps >= kWarmupSteps;
-            const uint64_t a0 = allocations.load();
-            counting = steady;
+            const long a0 = sf::test::allocations();
             const double s0 = cpuMicros();
             raw->world.stepSimulation(kStep, 1, kStep);
+            const long a1 = sf::test::allocations();
             const double s1 = cpuMicros();
-            counting = false;
             if (steps == 0) f.startupMicros = wallMicros() - t0;
             f.stepMicros.push_back(s1 - s0);
             if (steady) {
-                f.steadyAllocs += allocations.load() - a0;
+                f.steadyAllocs += a1 - a0;
                 ++f.steadySteps;
             }
             ++steps;

@@ -16,10 +16,10 @@
 
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
-std::atomic<long> allocations{0};
 std::atomic<long> sqliteAllocations{0};
 sqlite3_mem_methods sqliteDefault;
 
@@ -43,19 +43,6 @@ void countSqliteAllocations() {
 
 }  // namespace
 
-// Counts C++ heap allocations so a set that allocates shows up in the figures. Not inlined, or g++
-// pairs the inner malloc with the caller's delete and warns about a mismatch that is not there.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace sf {
 namespace {
@@ -93,7 +80,7 @@ void timeSets(benchmark::State& state, Set&& set, std::chrono::microseconds paus
     for (int i = 0; i < kWarmUp; ++i) set(-1 - i);
     std::vector<double> micros;
     micros.reserve(kSets);
-    const long before = allocations.load(), sqliteBefore = sqliteAllocations.load();
+    const long before = sf::test::allocations(), sqliteBefore = sqliteAllocations.load();
     int i = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -104,7 +91,7 @@ void timeSets(benchmark::State& state, Set&& set, std::chrono::microseconds paus
         micros.push_back(us);
         if (pause.count()) std::this_thread::sleep_for(pause);
     }
-    const long allocs = allocations.load() - before;
+    const long allocs = sf::test::allocations() - before;
     report(state, micros, allocs, sqliteAllocations.load() - sqliteBefore);
 }
 
@@ -180,9 +167,9 @@ void BM_GetInt(benchmark::State& state) {
     auto s = Settings::open(dir.path, log);
     for (int i = 0; i < 200; ++i) s->setInt("key" + std::to_string(i), i);
     const std::string_view key = "key123";
-    const long before = allocations.load();
+    const long before = sf::test::allocations();
     for (auto _ : state) benchmark::DoNotOptimize(s->getInt(key));
-    state.counters["allocs_per_get"] = double(allocations.load() - before) / double(state.iterations());
+    state.counters["allocs_per_get"] = double(sf::test::allocations() - before) / double(state.iterations());
 }
 BENCHMARK(BM_GetInt);
 

@@ -12,26 +12,9 @@
 #include "platform/joystick.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "support/alloc_counter.h"
 
-namespace {
-std::atomic<long> gAllocs{0};
-}  // namespace
 
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sf {
 namespace {
@@ -121,12 +104,12 @@ void BM_LayoutAndHitTest(benchmark::State& state) {
     const Vec2 points[] = {{540, 960}, {180, 660}, {900, 1400}, {540, 600}, {10, 10}};
     size_t i = 0;
     ui.layout();
-    const long a0 = gAllocs.load();
+    const long a0 = sf::test::allocations();
     for (auto _ : state) {
         ui.layout();
         benchmark::DoNotOptimize(ui.hitTest(points[i++ % 5]));
     }
-    state.counters["allocs_per_iter"] = double(gAllocs.load() - a0) / double(state.iterations());
+    state.counters["allocs_per_iter"] = double(sf::test::allocations() - a0) / double(state.iterations());
     state.counters["elements"] = s.elements;
 }
 BENCHMARK(BM_LayoutAndHitTest);
@@ -139,7 +122,7 @@ void BM_FrameWithPointer(benchmark::State& state) {
     char buf[8];
     int n = 0;
     for (int warm = 0; warm < 120; ++warm) s.w.frame(1 / 60.0f);
-    const long a0 = gAllocs.load();
+    const long a0 = sf::test::allocations();
     for (auto _ : state) {
         const int phase = n % 6;
         if (phase == 0) in.press({540, 360});        // on the joystick
@@ -152,7 +135,7 @@ void BM_FrameWithPointer(benchmark::State& state) {
         s.w.frame(1 / 60.0f);
         ++n;
     }
-    state.counters["allocs_per_frame"] = double(gAllocs.load() - a0) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(sf::test::allocations() - a0) / double(state.iterations());
 }
 BENCHMARK(BM_FrameWithPointer);
 
@@ -161,9 +144,9 @@ void BM_FrameBaselineNoUi(benchmark::State& state) {
     World w;
     w.createObject("Empty");
     for (int warm = 0; warm < 120; ++warm) w.frame(1 / 60.0f);
-    const long a0 = gAllocs.load();
+    const long a0 = sf::test::allocations();
     for (auto _ : state) w.frame(1 / 60.0f);
-    state.counters["allocs_per_frame"] = double(gAllocs.load() - a0) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(sf::test::allocations() - a0) / double(state.iterations());
 }
 BENCHMARK(BM_FrameBaselineNoUi);
 
@@ -171,9 +154,9 @@ void BM_SetTextEqualLength(benchmark::State& state) {
     Scene s;
     const char* texts[] = {"123$", "Max!", "LV 9", "0042"};
     size_t i = 0;
-    const long a0 = gAllocs.load();
+    const long a0 = sf::test::allocations();
     for (auto _ : state) s.score->setText(texts[i++ & 3]);
-    state.counters["allocs_per_iter"] = double(gAllocs.load() - a0) / double(state.iterations());
+    state.counters["allocs_per_iter"] = double(sf::test::allocations() - a0) / double(state.iterations());
 }
 BENCHMARK(BM_SetTextEqualLength);
 

@@ -253,7 +253,7 @@ TEST(AudioDevice, DesktopWorldsOpenTheDeviceOrGoOnSilently) {
         w.runFrames(1, 1 / 60.f);
         EXPECT_FALSE(s.isPlaying());
         ASSERT_EQ(w.log().lines().size(), c.logLines);
-        if (c.logLines) EXPECT_NE(w.log().lines()[0].find("audio: no sound device"), std::string::npos);
+        if (c.logLines) { EXPECT_NE(w.log().lines()[0].find("audio: no sound device"), std::string::npos); }
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

@@ -104,7 +104,7 @@ TEST_F(GameFlow, LevelSelection) {
         EXPECT_EQ(levelName(), c.level);
         EXPECT_EQ(text("CurrentLevelLabel"), c.current);
         EXPECT_EQ(text("NextLevelLabel"), c.next);
-        if (c.logPart) EXPECT_GE(logCount(c.logPart), 1);
+        if (c.logPart) { EXPECT_GE(logCount(c.logPart), 1); }
         EXPECT_TRUE(faults().empty()) << faults()[0];
 
         GameObject* first = gm().levelsSystem.CurrentLevelGo.get();
@@ -114,7 +114,7 @@ TEST_F(GameFlow, LevelSelection) {
         EXPECT_EQ(levelName(), c.afterWin);
         frames(1);
         EXPECT_EQ(liveCount(c.afterWin), 1);
-        if (std::string(c.level) != c.afterWin) EXPECT_EQ(liveCount(c.level), 0);
+        if (std::string(c.level) != c.afterWin) { EXPECT_EQ(liveCount(c.level), 0); }
     }
 }
 

@@ -2,20 +2,8 @@
 #include <new>
 
 #include "flow/flow_fixture.h"
+#include "support/alloc_counter.h"
 
-namespace {
-// Only the test's own thread counts; the settings store checkpoints on a thread of its own.
-thread_local bool tCounting = false;
-thread_local long tAllocs = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (tCounting) ++tAllocs;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sf::flowtest {
 namespace {
@@ -38,16 +26,14 @@ TEST_F(SteadyState, FramesOfPlayFollowAndCountUpDoNotAllocate) {
         gm().Win();
         frames(1);
 
-        tAllocs = 0;
-        tCounting = true;
+        const long before = sf::test::allocations();
         // The win wait, the panel and the count-up to "40"; the routine's end (a one-off) is left out.
         for (int k = 0; k < 116; ++k) {
             target.setPosition({float(k) * 0.1f, 1, float(k)});
             w->input().move({100.0f + float(k), 100});
             frames(1);
         }
-        tCounting = false;
-        EXPECT_EQ(tAllocs, 0);
+        EXPECT_EQ(sf::test::allocations() - before, 0);
         EXPECT_EQ(text("WinMoneyLabel"), "40");
     }
 }

@@ -9,7 +9,7 @@
 #include <stb_image.h>
 #include <string>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
@@ -109,9 +109,9 @@ TEST(GlRender, SteadyFramesDoNotAllocate) {
     gl.setOverlay("frame 16.7 ms\nobjects 99");
     w.loadScene("scenes/demo.json");
     for (int i = 0; i < 120; ++i) w.frame(1.0f / 60.0f);
-    const long before = allocationCount();
+    const long before = sf::test::allocations();
     for (int i = 0; i < 120; ++i) w.frame(1.0f / 60.0f);
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
     EXPECT_GT(gl.stats().drawCalls, 5);
     EXPECT_LT(gl.stats().drawCalls, 60) << "opaque meshes are batched by material and mesh";
     std::vector<uint8_t> px;

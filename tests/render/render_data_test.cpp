@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "platform/render.h"
 #include "platform/text3d.h"
 
@@ -220,12 +220,12 @@ TEST_F(RenderTest, TextMeshSetTextDoesNotAllocateWithinCapacity) {
     EXPECT_FLOAT_EQ(label.lineHeight(), 1.0f);
     label.reserve(16);
     char buf[16];
-    const long before = allocationCount();
+    const long before = sf::test::allocations();
     for (int i = 0; i < 200; ++i) {
         int n = std::snprintf(buf, sizeof buf, "%dm", i * 7);
         label.setText(std::string_view(buf, static_cast<size_t>(n)));
     }
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
     EXPECT_EQ(label.text(), "1393m");
 }
 
@@ -367,9 +367,9 @@ TEST_F(Particles, SteadyStateSimulationDoesNotAllocate) {
     ps.rateOverTime = 100;
     ps.startLifetime = 0.5f;
     frames(120);
-    const long before = allocationCount();
+    const long before = sf::test::allocations();
     frames(120);
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

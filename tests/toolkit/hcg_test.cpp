@@ -99,7 +99,7 @@ TEST_F(HcgTest, MoveOfTenUnitsAtFixedStep) {
     while (box->transform().position() != Vec3{10, 0, 0} && steps < 1000) {
         w.frame(0.02f);
         ++steps;
-        if (steps == 1) EXPECT_NEAR(box->transform().position().x, 0.04f, 1e-6f);
+        if (steps == 1) { EXPECT_NEAR(box->transform().position().x, 0.04f, 1e-6f); }
     }
     EXPECT_NEAR(steps, 250, 2);
     EXPECT_NEAR(box->transform().position().x, 10.0f, 1e-5f);

@@ -5,21 +5,9 @@
 
 #include "platform/joystick.h"
 #include "ui_test_util.h"
+#include "support/alloc_counter.h"
 
-namespace {
-std::atomic<long> gAllocs{0};
-}  // namespace
 
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sf::uitest {
 namespace {
@@ -53,9 +41,9 @@ TEST(UiAllocations, SteadyStateFramesAllocateNothing) {
         }
     };
     run(64);  // warm-up: capacities settle
-    const long before = gAllocs.load();
+    const long before = sf::test::allocations();
     run(256);
-    EXPECT_EQ(gAllocs.load() - before, 0);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
 }
 
 }  // namespace
