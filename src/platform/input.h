@@ -51,6 +51,7 @@ public:
 
     bool keyDown(int32_t k) const;  // pressed this frame
     bool key(int32_t k) const;      // held
+    const std::vector<int32_t>& keysPressed() const { return keyDowns_; }  // this frame, in press order
     const std::vector<Touch>& touches() const { return touches_; }
 
     // "Horizontal" and "Vertical": arrows and WASD. Raw is -1, 0 or 1; smoothed moves toward it at 3 per second.

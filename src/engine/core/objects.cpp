@@ -17,6 +17,8 @@ bool Component::isActiveAndEnabled() const { return enabled_ && go_->activeInHie
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    auto& im = go_->world_->impl();
+    if (im.hooks && im.building == 0) im.hooks->enabled(im.hooks->ctx, *this, on);
     go_->world_->componentEnabled(*this, on);
 }
 
@@ -53,6 +55,8 @@ Component& GameObject::addComponent(std::string_view typeName) {
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
+    auto& im = world_->impl();
+    if (im.hooks && im.building == 0) im.hooks->active(im.hooks->ctx, *this, on);
     Transform* p = transform_->parent();
     propagateActive(p ? p->gameObject().activeInHierarchy_ : true);
 }

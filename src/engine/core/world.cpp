@@ -133,6 +133,7 @@ Settings& World::settings() {
             im.tempDataDir = dir = tmpl;
         }
         im.settings = Settings::open(dir, log_);
+        if (im.hooks) im.hooks->settingsOpened(im.hooks->ctx, *im.settings);
     }
     return *im.settings;
 }
@@ -154,7 +155,8 @@ void World::putService(const std::type_info& t, std::unique_ptr<Service> s) {
     auto& v = impl_->services;
     int order = s->order;
     auto it = std::find_if(v.begin(), v.end(), [&](auto& e) { return e.second->order > order; });
-    v.insert(it, {&t, std::move(s)});
+    it = v.insert(it, {&t, std::move(s)});
+    if (impl_->hooks) impl_->hooks->serviceAdded(impl_->hooks->ctx, *it->second);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,6 +506,7 @@ void World::componentEnabled(Component& c, bool on) {
 
 void World::destroy(GameObject& o) {
     if (o.pendingDestroy_) return;
+    if (impl_->hooks) impl_->hooks->destroy(impl_->hooks->ctx, o, nullptr);
     o.pendingDestroy_ = true;
     pendingDestroy_.push_back(&o);
 }
@@ -514,7 +517,9 @@ void World::destroy(Component& c) {
         return;
     }
     auto& v = impl_->pendingComponents;
-    if (std::find(v.begin(), v.end(), &c) == v.end()) v.push_back(&c);
+    if (std::find(v.begin(), v.end(), &c) != v.end()) return;
+    if (impl_->hooks) impl_->hooks->destroy(impl_->hooks->ctx, c.gameObject(), &c);
+    v.push_back(&c);
 }
 
 namespace {

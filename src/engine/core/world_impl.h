@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/settings.h"
+#include "trace/event_hooks.h"
 
 namespace sf {
 
@@ -37,6 +38,7 @@ struct World::Impl {
     int building = 0;       // while > 0, attaching components runs no callbacks
     bool inFrame = false;   // waits begun between frames may resume in the next one
     std::vector<std::string> openTemplates;  // templates being built, innermost last
+    EventHooks* hooks = nullptr;             // set while an event trace listens
 };
 
 }  // namespace sf

@@ -689,6 +689,7 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
         throw;
     }
     --impl_->building;
+    if (impl_->hooks) impl_->hooks->instantiate(impl_->hooks->ctx, p, *root);
     awakeTree(L.created);
     return *root;
 }

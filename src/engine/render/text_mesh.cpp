@@ -1,6 +1,7 @@
 // World-space text labels.
 #include <algorithm>
 
+#include "core/world_impl.h"
 #include "platform/text3d.h"
 #include "render/font.h"
 #include "render/render_assets.h"
@@ -22,7 +23,12 @@ void TextMesh::describe(TypeInfo<TextMesh>& t) {
 }
 SF_COMPONENT(TextMesh);
 
-void TextMesh::setText(std::string_view s) { text_.assign(s.data(), s.size()); }
+void TextMesh::setText(std::string_view s) {
+    auto* h = world().impl().hooks;
+    const bool changed = h && s != text_;
+    text_.assign(s.data(), s.size());
+    if (changed) h->text(h->ctx, *this, text_);
+}
 
 float measureTextWidth(std::string_view utf8, bool bold) { return Font::shared().measure(utf8, bold); }
 

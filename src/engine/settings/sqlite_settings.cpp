@@ -458,6 +458,7 @@ public:
         commit(st, "save", key);
         Entry& e = slot(it, key, Kind::Int);
         e.i = value;
+        if (onChange) onChange(onChangeCtx, "int", key, value, 0, {});
     }
 
     void setFloat(std::string_view key, float value) override {
@@ -473,6 +474,7 @@ public:
         commit(st, "save", key);
         Entry& e = slot(it, key, Kind::Float);
         e.f = value;
+        if (onChange) onChange(onChangeCtx, "float", key, 0, value, {});
     }
 
     void setString(std::string_view key, std::string_view value) override {
@@ -485,6 +487,7 @@ public:
         commit(st, "save", key);
         Entry& e = slot(it, key, Kind::String);
         e.s.assign(value);  // reuses the old capacity when the key already held a string
+        if (onChange) onChange(onChangeCtx, "string", key, 0, 0, e.s);
     }
 
     void deleteKey(std::string_view key) override {
@@ -494,11 +497,13 @@ public:
         bindKey(st, key);
         commit(st, "delete", key);
         if (it != cache_.end()) cache_.erase(it);
+        if (onChange) onChange(onChangeCtx, "delete", key, 0, 0, {});
     }
 
     void deleteAll() override {
         commit(eraseAll_.get(), "delete", "every key");
         cache_.clear();
+        if (onChange) onChange(onChangeCtx, "deleteAll", {}, 0, 0, {});
     }
 
     void checkpoint() override {

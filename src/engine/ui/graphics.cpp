@@ -1,4 +1,5 @@
 // Texts and images: what the renderer reads; the UI only derives tint and group alpha.
+#include "core/world_impl.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -11,6 +12,7 @@ void Text::setText(std::string_view s) {
     if (s == text_) return;
     text_.assign(s.data(), s.size());  // reuses the capacity: no allocation when it fits
     ++version_;
+    if (auto* h = world().impl().hooks) h->text(h->ctx, *this, text_);
 }
 
 void Text::describe(TypeInfo<Text>& t) {
