@@ -13,6 +13,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
+#include "trace_flags.h"
 
 namespace sf {
 
@@ -42,7 +43,8 @@ public:
     void visitRecord(const RecordDesc&, void*) override {}
 };
 
-// Esc: the game's own Pause / Resume when a game flow controller is published, else the clock.
+}  // namespace
+
 void togglePause(World& w, float& heldScale) {
     const TypeDesc* gm = World::findType("GameManager");
     Component* inst = nullptr;
@@ -68,6 +70,8 @@ void togglePause(World& w, float& heldScale) {
         w.time().setTimeScale(0);
     }
 }
+
+namespace {
 
 std::string screenshotName(const std::string& dataDir) {
     std::time_t now = std::time(nullptr);
@@ -97,6 +101,8 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         noDisplay = true;
         return 1;
     }
+    TraceSession session;  // outlives the world, so its teardown is traced too
+    if (!openTraceSession(c, session)) return 1;
     WorldOptions o;
     o.dataDir = dataDir;
     o.seed = c.seed;
@@ -105,6 +111,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     o.headless = offscreen;
     o.logToStderr = true;
     World world(o);
+    session.attach(world);
     GlRenderer& gl = world.service<GlRenderer>();
     if (!gl.init(why)) {
         noDisplay = true;
@@ -143,9 +150,13 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         if (ev.quit) break;
         if (ev.toggleFullscreen && !offscreen) win->toggleFullscreen();
         if (ev.toggleOverlay) overlay = !overlay;
-        if (ev.togglePause) togglePause(world, heldScale);
         win->drawableSize(dw, dh);
         gl.setViewport(dw, dh);
+        // A replay puts its recorded input, clock and pause key in place of the live ones.
+        float frameReal = static_cast<float>(real);
+        bool pause = ev.togglePause;
+        if (!session.beforeFrame(world, frameReal, pause) && c.frames < 0) break;
+        if (pause) togglePause(world, heldScale);
         if (overlay) {
             std::snprintf(text, sizeof text, "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
                           real * 1000.0, lastWork * 1000.0, world.time().physicsStepsThisFrame(), world.objectCount(),
@@ -155,7 +166,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
             gl.setOverlay(nullptr);
         }
 
-        world.frame(static_cast<float>(real));
+        world.frame(frameReal);
         ++frames;
         const bool lastFrame = c.frames >= 0 && frames >= c.frames;
         if (lastFrame && !c.screenshot.empty()) {

@@ -10,4 +10,8 @@ namespace sf {
 // had, returns 1 with `noDisplay` set and `why` saying so, before any frame ran.
 int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay, std::string& why);
 
+class World;
+// Esc: the game's own Pause / Resume when a game flow controller is published, else the clock.
+void togglePause(World& w, float& heldScale);
+
 }  // namespace sf

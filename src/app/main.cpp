@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "desktop.h"
+#include "trace_flags.h"
 #include "engine/audio/mixer.h"
 #include "platform/engine.h"
 
@@ -18,6 +19,8 @@ std::string defaultDataDir() {
 }
 
 int runHeadless(const sf::CommandLine& c) {
+    sf::TraceSession session;  // outlives the world, so its teardown is traced too
+    if (!sf::openTraceSession(c, session)) return 1;
     sf::WorldOptions o;
     o.dataDir = c.dataDir.empty() ? defaultDataDir() : c.dataDir;
     o.seed = c.seed;
@@ -25,6 +28,7 @@ int runHeadless(const sf::CommandLine& c) {
     o.screenHeight = c.height;
     o.logToStderr = true;
     sf::World world(o);
+    session.attach(world);
     try {
         if (!c.recordAudio.empty()) world.service<sf::AudioMixer>().startRecording(c.recordAudio);
         world.loadScene(c.scene);
@@ -32,9 +36,17 @@ int runHeadless(const sf::CommandLine& c) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const int64_t frames = c.frames >= 0 ? c.frames : 600;
+    // A replay runs to the end of its recording unless --frames says otherwise.
+    const int64_t frames = c.frames >= 0 ? c.frames : (session.replaying() ? -1 : 600);
     const float dt = 1.0f / static_cast<float>(c.fps);
-    for (int64_t i = 0; i < frames; ++i) world.frame(dt);
+    float heldScale = 1;
+    for (int64_t i = 0; frames < 0 || i < frames; ++i) {
+        float real = dt;
+        bool pause = false;
+        if (!session.beforeFrame(world, real, pause) && frames < 0) break;
+        if (pause) sf::togglePause(world, heldScale);
+        world.frame(real);
+    }
     return 0;
 }
 
