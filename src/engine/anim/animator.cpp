@@ -196,14 +196,6 @@ void warnOnce(const Animator& a, AnimatorRuntime& r, std::string_view key, const
                           (r.ctl ? " (" + r.ctl->path + ")" : std::string()) + ": " + what);
 }
 
-const char* typeName(AnimatorParameterType t) {
-    switch (t) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        default: return "trigger";
-    }
-}
 
 // Takes up a changed controller field: defaults, the entry state, fresh bindings.
 void syncController(const Animator& a, AnimatorRuntime& r) {
@@ -239,7 +231,7 @@ int findParam(const Animator& a, AnimatorRuntime& r, std::string_view name, Anim
     const AnimatorParameterType have = r.ctl->parameters[p].type;
     const bool ok = have == want || (read && want == AnimatorParameterType::Bool && have == AnimatorParameterType::Trigger);
     if (!ok) {
-        warnOnce(a, r, name, "parameter \"" + std::string(name) + "\" is a " + typeName(have) + ", not a " + typeName(want));
+        warnOnce(a, r, name, "parameter \"" + std::string(name) + "\" is a " + parameterTypeName(have) + ", not a " + parameterTypeName(want));
         return -1;
     }
     return p;

@@ -1,5 +1,6 @@
 // Controller files: JSON in, a checked AnimatorController out.
 #include "anim/controller.h"
+#include "data/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,32 +49,14 @@ int AnimatorController::findState(std::string_view name) const {
 
 namespace {
 
-std::string kindOf(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-        case json::value_t::string: return "the string " + j.dump();
-        case json::value_t::array: return "an array of " + std::to_string(j.size());
-        case json::value_t::object: return "an object";
-        default: return "the number " + j.dump();
-    }
-}
 
-const char* typeName(AnimatorParameterType t) {
-    switch (t) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        default: return "trigger";
-    }
-}
 
 class Parser {
 public:
     Parser(std::string file, AnimatorController& c) : file_(std::move(file)), c_(c) {}
 
     void parse(const json& root) {
-        if (!root.is_object()) fail("", "expected an object with parameters, clips, states and transitions, got " + kindOf(root));
+        if (!root.is_object()) fail("", "expected an object with parameters, clips, states and transitions, got " + jsonKindOf(root));
         for (auto it = root.begin(); it != root.end(); ++it) {
             static const char* known[] = {"parameters", "clips", "states", "transitions", "entry"};
             if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
@@ -104,7 +87,7 @@ private:
         return it == obj.end() ? nullptr : &*it;
     }
     void onlyKeys(const json& obj, const std::string& loc, std::initializer_list<const char*> keys) const {
-        if (!obj.is_object()) fail(loc, "expected an object, got " + kindOf(obj));
+        if (!obj.is_object()) fail(loc, "expected an object, got " + jsonKindOf(obj));
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool ok = false;
             for (const char* k : keys) ok = ok || it.key() == k;
@@ -116,25 +99,25 @@ private:
         }
     }
     const json& arr(const json& j, const std::string& loc) const {
-        if (!j.is_array()) fail(loc, "expected an array, got " + kindOf(j));
+        if (!j.is_array()) fail(loc, "expected an array, got " + jsonKindOf(j));
         return j;
     }
     std::string str(const json& j, const std::string& loc) const {
-        if (!j.is_string()) fail(loc, "expected a string, got " + kindOf(j));
+        if (!j.is_string()) fail(loc, "expected a string, got " + jsonKindOf(j));
         return j.get<std::string>();
     }
     float num(const json& j, const std::string& loc) const {
-        if (!j.is_number()) fail(loc, "expected a number, got " + kindOf(j));
+        if (!j.is_number()) fail(loc, "expected a number, got " + jsonKindOf(j));
         double d = j.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > 3.4e38) fail(loc, "expected a finite number, got " + j.dump());
         return static_cast<float>(d);
     }
     bool boolean(const json& j, const std::string& loc) const {
-        if (!j.is_boolean()) fail(loc, "expected true or false, got " + kindOf(j));
+        if (!j.is_boolean()) fail(loc, "expected true or false, got " + jsonKindOf(j));
         return j.get<bool>();
     }
     Vec3 vec3(const json& j, const std::string& loc) const {
-        if (!j.is_array() || j.size() != 3) fail(loc, "expected [x, y, z], got " + kindOf(j));
+        if (!j.is_array() || j.size() != 3) fail(loc, "expected [x, y, z], got " + jsonKindOf(j));
         return {num(j[0], loc + "/0"), num(j[1], loc + "/1"), num(j[2], loc + "/2")};
     }
     const json& need(const json& obj, const char* key, const std::string& loc) const {
@@ -164,7 +147,7 @@ private:
                 switch (ap.type) {
                     case AnimatorParameterType::Float: ap.f = num(*d, dl); break;
                     case AnimatorParameterType::Int:
-                        if (!d->is_number_integer()) fail(dl, "expected a whole number, got " + kindOf(*d));
+                        if (!d->is_number_integer()) fail(dl, "expected a whole number, got " + jsonKindOf(*d));
                         ap.i = d->get<int32_t>();
                         break;
                     case AnimatorParameterType::Bool: ap.b = boolean(*d, dl); break;
@@ -261,7 +244,7 @@ private:
                         else if (a->is_number_integer()) ev.arg = Arg(a->get<int32_t>());
                         else if (a->is_number()) ev.arg = Arg(num(*a, el + "/arg"));
                         else if (a->is_string()) ev.arg = Arg(a->get<std::string>());
-                        else if (!a->is_null()) fail(el + "/arg", "expected a number, bool, string or null, got " + kindOf(*a));
+                        else if (!a->is_null()) fail(el + "/arg", "expected a number, bool, string or null, got " + jsonKindOf(*a));
                     }
                     clip.events.push_back(std::move(ev));
                 }
@@ -284,7 +267,7 @@ private:
         int p = c_.findParameter(name);
         if (p < 0) fail(loc, "no parameter named \"" + name + "\"");
         if (c_.parameters[p].type != AnimatorParameterType::Float)
-            fail(loc, "parameter \"" + name + "\" is a " + typeName(c_.parameters[p].type) + ", expected a float");
+            fail(loc, "parameter \"" + name + "\" is a " + parameterTypeName(c_.parameters[p].type) + ", expected a float");
         return p;
     }
 
@@ -378,7 +361,7 @@ private:
         const bool flag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
         std::string mode = flag ? "if" : "";
         if (auto* m = opt(cj, "mode", loc)) mode = str(*m, loc + "/mode");
-        if (mode.empty()) fail(loc, std::string("a ") + typeName(type) + " condition needs a mode");
+        if (mode.empty()) fail(loc, std::string("a ") + parameterTypeName(type) + " condition needs a mode");
         static const std::pair<const char*, AnimCondMode> modes[] = {
             {"if", AnimCondMode::If},         {"ifNot", AnimCondMode::IfNot},   {"greater", AnimCondMode::Greater},
             {"less", AnimCondMode::Less},     {"equals", AnimCondMode::Equals}, {"notEqual", AnimCondMode::NotEqual}};
@@ -393,15 +376,15 @@ private:
             const char* allowed = type == AnimatorParameterType::Bool      ? "if or ifNot"
                                   : type == AnimatorParameterType::Trigger ? "if"
                                                                            : "greater, less, equals or notEqual";
-            fail(loc + "/mode", "parameter \"" + name + "\" is a " + typeName(type) + "; its conditions take " + allowed);
+            fail(loc + "/mode", "parameter \"" + name + "\" is a " + parameterTypeName(type) + "; its conditions take " + allowed);
         }
         if (!flag) {
             const json& th = need(cj, "threshold", loc);
             if (type == AnimatorParameterType::Int && !th.is_number_integer())
-                fail(loc + "/threshold", "expected a whole number, got " + kindOf(th));
+                fail(loc + "/threshold", "expected a whole number, got " + jsonKindOf(th));
             c.threshold = num(th, loc + "/threshold");
         } else if (opt(cj, "threshold", loc)) {
-            fail(loc + "/threshold", std::string("a ") + typeName(type) + " condition has no threshold");
+            fail(loc + "/threshold", std::string("a ") + parameterTypeName(type) + " condition has no threshold");
         }
         return c;
     }

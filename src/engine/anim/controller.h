@@ -8,6 +8,15 @@
 
 namespace sf {
 
+inline const char* parameterTypeName(AnimatorParameterType t) {
+    switch (t) {
+        case AnimatorParameterType::Float: return "float";
+        case AnimatorParameterType::Int: return "int";
+        case AnimatorParameterType::Bool: return "bool";
+        default: return "trigger";
+    }
+}
+
 enum class AnimProperty : uint8_t { Position, Rotation, Scale };
 
 // One animated property of one bone; clips refer to bindings by index.

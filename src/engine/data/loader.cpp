@@ -10,6 +10,7 @@
 
 #include "core/world_impl.h"
 #include "data/assets.h"
+#include "data/json_text.h"
 
 namespace sf {
 
@@ -31,16 +32,6 @@ const std::string& Prefab::name() const {
 
 namespace {
 
-std::string kindOf(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-        case json::value_t::string: return "the string " + j.dump();
-        case json::value_t::array: return "an array of " + std::to_string(j.size());
-        case json::value_t::object: return "an object";
-        default: return "the number " + j.dump();
-    }
-}
 
 struct AssetRegistry {
     std::vector<std::pair<const std::type_info*, AssetLoaderFn>> loaders;
@@ -116,13 +107,13 @@ public:
 
     // FieldVisitor: reads the current JSON value into the field.
     void visit(bool& v) override {
-        if (!cur_->is_boolean()) fail("expected true or false, got " + kindOf(*cur_));
+        if (!cur_->is_boolean()) fail("expected true or false, got " + jsonKindOf(*cur_));
         v = cur_->get<bool>();
     }
     void visit(int32_t& v) override { v = readInt(*cur_); }
     void visit(float& v) override { v = readFloat(*cur_); }
     void visit(std::string& v) override {
-        if (!cur_->is_string()) fail("expected a string, got " + kindOf(*cur_));
+        if (!cur_->is_string()) fail("expected a string, got " + jsonKindOf(*cur_));
         v = cur_->get<std::string>();
     }
     void visit(Vec2& v) override {
@@ -140,20 +131,20 @@ public:
     void visit(Color& v) override { v = readColor(*cur_); }
     void visit(Gradient& g) override;
     void visitEnum(int32_t& v) override {
-        if (!cur_->is_number_integer()) fail("expected an enumeration number, got " + kindOf(*cur_));
+        if (!cur_->is_number_integer()) fail("expected an enumeration number, got " + jsonKindOf(*cur_));
         v = readInt(*cur_);
     }
     void visitRef(RefBase& r, const RefTraits& t) override {
         r.reset();
         if (cur_->is_null()) return;
         if (!cur_->is_string() || cur_->get<std::string>().rfind('#', 0) != 0)
-            fail("expected a reference \"#id\" or null, got " + kindOf(*cur_));
+            fail("expected a reference \"#id\" or null, got " + jsonKindOf(*cur_));
         refs_.push_back({&r, &t, cur_->get<std::string>().substr(1), loc_});
     }
     void visitPrefab(Prefab& p) override {
         p = {};
         if (cur_->is_null()) return;
-        if (!cur_->is_string()) fail("expected a template path, got " + kindOf(*cur_));
+        if (!cur_->is_string()) fail("expected a template path, got " + jsonKindOf(*cur_));
         std::string where = "content/" + file_ + ": " + loc_;
         std::string rel = checkContentPath(w_, cur_->get<std::string>(), where);
         try {
@@ -166,7 +157,7 @@ public:
         a.ptr.reset();
         a.path.clear();
         if (cur_->is_null()) return;
-        if (!cur_->is_string()) fail("expected an asset path, got " + kindOf(*cur_));
+        if (!cur_->is_string()) fail("expected an asset path, got " + jsonKindOf(*cur_));
         std::string rel = checkContentPath(w_, cur_->get<std::string>(), "content/" + file_ + ": " + loc_);
         try {
             a.ptr = loadAsset(w_, t, rel);
@@ -178,11 +169,11 @@ public:
     void visitCallbacks(CallbackList& c) override {
         c.calls.clear();
         if (cur_->is_null()) return;
-        if (!cur_->is_array()) fail("expected a list of bound calls, got " + kindOf(*cur_));
+        if (!cur_->is_array()) fail("expected a list of bound calls, got " + jsonKindOf(*cur_));
         calls_.push_back({&c, cur_, loc_});
     }
     void visitList(ListAccess& l) override {
-        if (!cur_->is_array()) fail("expected a list, got " + kindOf(*cur_));
+        if (!cur_->is_array()) fail("expected a list, got " + jsonKindOf(*cur_));
         const json* arr = cur_;
         std::string base = loc_;
         l.resize(arr->size());
@@ -195,7 +186,7 @@ public:
         loc_ = base;
     }
     void visitRecord(const RecordDesc& d, void* rec) override {
-        if (!cur_->is_object()) fail("expected an object with the fields of " + d.name + ", got " + kindOf(*cur_));
+        if (!cur_->is_object()) fail("expected an object with the fields of " + d.name + ", got " + jsonKindOf(*cur_));
         readFields(d, rec, *cur_, nullptr);
     }
 
@@ -244,10 +235,10 @@ private:
             if (d == std::floor(d)) fail("number " + j.dump() + " does not fit a 32-bit integer");
             fail("expected a whole number, got " + j.dump());
         }
-        fail("expected a whole number, got " + kindOf(j));
+        fail("expected a whole number, got " + jsonKindOf(j));
     }
     float readFloat(const json& j) {
-        if (!j.is_number()) fail("expected a number, got " + kindOf(j));
+        if (!j.is_number()) fail("expected a number, got " + jsonKindOf(j));
         double d = j.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail("number " + j.dump() + " is not a finite 32-bit float");
         return static_cast<float>(d);
@@ -255,7 +246,7 @@ private:
     std::vector<float> readFloats(const json& j, size_t lo, size_t hi) {
         if (!j.is_array() || j.size() < lo || j.size() > hi)
             fail("expected an array of " + std::to_string(lo) + (hi != lo ? " to " + std::to_string(hi) : "") +
-                 " numbers, got " + kindOf(j));
+                 " numbers, got " + jsonKindOf(j));
         std::vector<float> out;
         std::string base = loc_;
         for (size_t i = 0; i < j.size(); ++i) {
@@ -267,13 +258,9 @@ private:
     }
     Color readColor(const json& j) {
         if (j.is_string()) {
-            std::string s = j.get<std::string>();
-            if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-                auto h = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-                return {h(1), h(3), h(5), s.size() == 9 ? h(7) : 1.0f};
-            }
-            fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a], got " + kindOf(j));
+            Color c;
+            if (parseHexColor(j.get<std::string>(), c)) return c;
+            fail("expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a], got " + jsonKindOf(j));
         }
         auto a = readFloats(j, 3, 4);
         return {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
@@ -295,7 +282,7 @@ private:
 
 void Loader::visit(Gradient& g) {
     const json& j = *cur_;
-    if (!j.is_object()) fail("expected a gradient {\"colors\": [...], \"alphas\": [...]}, got " + kindOf(j));
+    if (!j.is_object()) fail("expected a gradient {\"colors\": [...], \"alphas\": [...]}, got " + jsonKindOf(j));
     g = {};
     std::string base = loc_;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -306,7 +293,7 @@ void Loader::visit(Gradient& g) {
             g.mode = static_cast<Gradient::Mode>(m);
         } else if (it.key() == "colors" || it.key() == "alphas") {
             bool colors = it.key() == "colors";
-            if (!it.value().is_array()) fail("expected a list of keys, got " + kindOf(it.value()));
+            if (!it.value().is_array()) fail("expected a list of keys, got " + jsonKindOf(it.value()));
             std::string lb = loc_;
             float last = -1;
             for (size_t i = 0; i < it.value().size(); ++i) {
@@ -352,7 +339,7 @@ void Loader::applyTransform(GameObject& o, const json& j) {
 
 GameObject& Loader::buildObject(const json& j, Transform* parent, const std::string& loc) {
     loc_ = loc;
-    if (!j.is_object()) fail("expected an object, got " + kindOf(j));
+    if (!j.is_object()) fail("expected an object, got " + jsonKindOf(j));
     static const char* known[] = {"id",    "name",     "tag",   "layer",      "active",   "position",
                                   "rotation", "scale", "components", "children", "template", nullptr};
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -367,7 +354,7 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
     if (j.contains("template")) {
         // A nested template instance: its own ids, then this file's overrides.
         loc_ = loc + "/template";
-        if (!j["template"].is_string()) fail("expected a template path, got " + kindOf(j["template"]));
+        if (!j["template"].is_string()) fail("expected a template path, got " + jsonKindOf(j["template"]));
         std::string rel = checkContentPath(w_, j["template"].get<std::string>(), "content/" + file_ + ": " + loc_);
         auto& open = w_.impl().openTemplates;
         if (std::find(open.begin(), open.end(), rel) != open.end()) fail("template " + rel + " includes itself");
@@ -397,12 +384,12 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
     loc_ = loc;
     if (j.contains("name")) {
         loc_ = loc + "/name";
-        if (!j["name"].is_string()) fail("expected a string, got " + kindOf(j["name"]));
+        if (!j["name"].is_string()) fail("expected a string, got " + jsonKindOf(j["name"]));
         o.name = j["name"].get<std::string>();
     }
     if (j.contains("tag")) {
         loc_ = loc + "/tag";
-        if (!j["tag"].is_string()) fail("expected a string, got " + kindOf(j["tag"]));
+        if (!j["tag"].is_string()) fail("expected a string, got " + jsonKindOf(j["tag"]));
         o.tag = j["tag"].get<std::string>();
     }
     if (j.contains("layer")) {
@@ -424,13 +411,13 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
     }
     if (j.contains("active")) {
         loc_ = loc + "/active";
-        if (!j["active"].is_boolean()) fail("expected true or false, got " + kindOf(j["active"]));
+        if (!j["active"].is_boolean()) fail("expected true or false, got " + jsonKindOf(j["active"]));
         o.setActive(j["active"].get<bool>());
     }
     if (j.contains("components")) addComponents(o, j["components"], loc + "/components");
     if (j.contains("children")) {
         loc_ = loc + "/children";
-        if (!j["children"].is_array()) fail("expected a list of objects, got " + kindOf(j["children"]));
+        if (!j["children"].is_array()) fail("expected a list of objects, got " + jsonKindOf(j["children"]));
         for (size_t i = 0; i < j["children"].size(); ++i)
             buildObject(j["children"][i], &o.transform(), loc + "/children/" + std::to_string(i));
     }
@@ -440,7 +427,7 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
 
 void Loader::addComponents(GameObject& o, const json& arr, const std::string& loc) {
     loc_ = loc;
-    if (!arr.is_array()) fail("expected a list of components, got " + kindOf(arr));
+    if (!arr.is_array()) fail("expected a list of components, got " + jsonKindOf(arr));
     for (size_t i = 0; i < arr.size(); ++i) {
         const json& c = arr[i];
         loc_ = loc + "/" + std::to_string(i);
@@ -463,7 +450,7 @@ void Loader::addComponents(GameObject& o, const json& arr, const std::string& lo
         }
         if (c.contains("enabled")) {
             loc_ = base + "/enabled";
-            if (!c["enabled"].is_boolean()) fail("expected true or false, got " + kindOf(c["enabled"]));
+            if (!c["enabled"].is_boolean()) fail("expected true or false, got " + jsonKindOf(c["enabled"]));
             comp.setEnabled(c["enabled"].get<bool>());
         }
         loc_ = base;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stb_image.h>
 
+#include "data/json_text.h"
 #include "data/assets.h"
 #include "render/render_assets.h"
 
@@ -80,12 +81,8 @@ namespace {
 
 Color parseColor(const json& j, const std::string& file, const std::string& field) {
     if (j.is_string()) {
-        std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-            s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-            auto h = [&](size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
-            return {h(1), h(3), h(5), s.size() == 9 ? h(7) : 1.0f};
-        }
+        Color c;
+        if (parseHexColor(j.get<std::string>(), c)) return c;
     } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float c[4] = {0, 0, 0, 1};
         for (size_t i = 0; i < j.size(); ++i) {
