@@ -87,6 +87,8 @@ public:
     static void describe(TypeInfo<LevelScript>& t);
 
 private:
+    friend struct LevelScriptTestAccess;
+
     void Awake() override;
     void Start() override;
     void Update() override;
