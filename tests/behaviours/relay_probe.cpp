@@ -1,0 +1,5 @@
+#include "behaviours_fixture.h"
+
+namespace sf {
+SF_COMPONENT(RelayProbe);
+}
