@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "core/frame_timing.h"
 #include "core/world_impl.h"
 #include "platform/settings.h"
 
@@ -165,6 +166,11 @@ void World::putService(const std::type_info& t, std::unique_ptr<Service> s) {
 void World::frame(float real) {
     auto& im = *impl_;
     im.inFrame = true;
+    FrameTiming* const tm = im.timing;
+    const auto mark = [tm](FramePhase p) {
+        if (tm) tm->mark(p);
+    };
+    if (tm) tm->begin();
     if (!(real >= 0.0f)) real = 0.0f;  // NaN or negative clocks count as no time
     const float clamped = std::min(real, time_.maximumDeltaTime_);
     const float dt = clamped * time_.timeScale_;
@@ -182,12 +188,17 @@ void World::frame(float real) {
         time_.inFixedStep_ = true;
         time_.stepDelta_ = static_cast<float>(h);
         const size_t n = behaviours_.size();
+        mark(FramePhase::FixedCallbacks);
         for (size_t i = 0; i < n; ++i) {
             Component* c = behaviours_[i];
             if (c->started_ && c->isActiveAndEnabled()) guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
+        mark(FramePhase::PhysicsStep);
         for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->physicsStep(static_cast<float>(h));
+        mark(FramePhase::StepRoutines);
         resumeList(2);
+        mark(FramePhase::Engine);
+        if (tm) ++tm->steps;
         time_.inFixedStep_ = false;
         time_.accumulator_ -= h;
         ++time_.stepsThisFrame_;
@@ -201,6 +212,7 @@ void World::frame(float real) {
 
     // 3. First-frame callbacks, then per-frame callbacks.
     const size_t n = behaviours_.size();
+    mark(FramePhase::Callbacks);
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
         if (!c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
@@ -214,28 +226,38 @@ void World::frame(float real) {
     }
 
     // 4. Routines waiting for a frame or for seconds.
+    mark(FramePhase::Routines);
     resumeList(0);
+    mark(FramePhase::Engine);
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->animate();
 
     // 5. Late callbacks.
+    mark(FramePhase::Callbacks);
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
         if (c->started_ && c->isActiveAndEnabled()) guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
     }
+    mark(FramePhase::Engine);
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->afterLate();
 
     // 6. Drawing.
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->render();
 
     // 7. End of frame.
+    mark(FramePhase::Routines);
     resumeList(1);
+    mark(FramePhase::Engine);
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->frameEnd();
 
     // 8. Destruction, last.
+    mark(FramePhase::Destroy);
     flushDestroyed();
     ++time_.frameCount_;
     im.inFrame = false;
+    if (tm) tm->end();
 }
+
+void setFrameTiming(World& w, FrameTiming* t) { w.impl().timing = t; }
 
 // ---------------------------------------------------------------------------------------------
 // Routines

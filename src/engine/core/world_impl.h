@@ -8,9 +8,11 @@
 
 #include "platform/engine.h"
 #include "platform/settings.h"
-#include "trace/event_hooks.h"
+#include "engine/trace/event_hooks.h"
 
 namespace sf {
+
+struct FrameTiming;
 
 struct RoutineSlot {
     std::coroutine_handle<detail::RoutinePromise> h;
@@ -39,6 +41,7 @@ struct World::Impl {
     bool inFrame = false;   // waits begun between frames may resume in the next one
     std::vector<std::string> openTemplates;  // templates being built, innermost last
     EventHooks* hooks = nullptr;             // set while an event trace listens
+    FrameTiming* timing = nullptr;           // set while a benchmark times the phases
 };
 
 }  // namespace sf
