@@ -1,4 +1,4 @@
-#include "trace/event_trace.h"
+#include "engine/trace/event_trace.h"
 
 #include <climits>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include "platform/animation.h"
 #include "platform/haptics.h"
 #include "platform/settings.h"
-#include "trace/json_line.h"
+#include "engine/trace/json_line.h"
 
 namespace sf {
 

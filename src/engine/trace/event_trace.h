@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "trace/event_hooks.h"
+#include "engine/trace/event_hooks.h"
 
 namespace sf {
 

@@ -1,4 +1,4 @@
-#include "trace/input_recording.h"
+#include "engine/trace/input_recording.h"
 
 #include <bit>
 #include <cfloat>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
-#include "trace/json_line.h"
+#include "engine/trace/json_line.h"
 
 namespace sf {
 

@@ -1,10 +1,10 @@
-#include "trace/trace_session.h"
+#include "engine/trace/trace_session.h"
 
 #include <stdexcept>
 
 #include "platform/engine.h"
-#include "trace/event_trace.h"
-#include "trace/input_recording.h"
+#include "engine/trace/event_trace.h"
+#include "engine/trace/input_recording.h"
 
 namespace sf {
 
