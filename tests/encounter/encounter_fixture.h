@@ -26,6 +26,11 @@ namespace sf {
 
 inline void PrintTo(Vec3 v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
 
+// Starts the waiting-for-rest routine on its own, to pay out a ragdoll placed by the test.
+struct LevelScriptTestAccess {
+    static void WaitForStopMoving(LevelScript& l) { l.startRoutine(l.WaitForStopMoving()); }
+};
+
 namespace enctest {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
@@ -82,6 +87,12 @@ protected:
             this);
         w->loadScene(kScene);
         if (level != 0) w->settings().setInt("Level", level);
+    }
+
+    // The flow controller instantiates the level on its first frame; the level starts on the second.
+    void begin(int level = kWalkLevel) {
+        open(level);
+        frames(2);
     }
 
     LevelScript& ls() { return *LevelScript::init; }

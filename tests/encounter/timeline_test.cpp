@@ -54,8 +54,7 @@ private:
 using Timeline = EncounterTest;
 
 TEST_F(Timeline, WalkingFromTheLookTrigger) {
-    open(kWalkLevel);
-    frames(1);
+    begin(kWalkLevel);
     LevelScript& l = ls();
     Watch watch;
     watch.on("look", [&] { return l.StartCheating; });
