@@ -565,7 +565,8 @@ void PhysicsSystem::placeTrigger(ColliderRec& c, const btTransform& bodyPose) {
     btTransform t = bodyPose * c.local;
     c.obj->setWorldTransform(t);
     c.obj->setInterpolationWorldTransform(t);
-    dyn_->updateSingleAabb(c.obj.get());
+    // Not yet in the world (a body being rebuilt): adding it computes the bounds.
+    if (c.obj->getBroadphaseHandle()) dyn_->updateSingleAabb(c.obj.get());
 }
 
 void PhysicsSystem::rebuildBody(int32_t bi) {
