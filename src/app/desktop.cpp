@@ -1,6 +1,8 @@
 // The desktop loop: one frame per iteration, phase by phase.
 #include "desktop.h"
 
+#include "autoplay.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +114,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     o.logToStderr = true;
     World world(o);
     session.attach(world);
+    AutoplayRun autoplay(c);
     GlRenderer& gl = world.service<GlRenderer>();
     if (!gl.init(why)) {
         noDisplay = true;
@@ -124,6 +127,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         if (!offscreen) world.service<AudioMixer>();  // opens the device now, or logs one line
         if (!c.recordAudio.empty()) world.service<AudioMixer>().startRecording(c.recordAudio);
         world.loadScene(c.scene);
+        autoplay.start(world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -139,6 +143,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     double workSum = 0, lastWork = 0;
     auto start = Clock::now(), last = start, due = start;
     DesktopEvents ev;
+    double simulated = 0;
     for (;;) {
         const auto frameStart = Clock::now();
         const double real = offscreen ? fixedDt : std::chrono::duration<double>(frameStart - last).count();
@@ -155,6 +160,8 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         // A replay puts its recorded input, clock and pause key in place of the live ones.
         float frameReal = static_cast<float>(real);
         bool pause = ev.togglePause;
+        autoplay.beforeFrame();
+        if (autoplay.done()) break;
         if (!session.beforeFrame(world, frameReal, pause) && c.frames < 0) break;
         if (pause) togglePause(world, heldScale);
         if (overlay) {
@@ -167,6 +174,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         }
 
         world.frame(frameReal);
+        simulated += frameReal;
         ++frames;
         const bool lastFrame = c.frames >= 0 && frames >= c.frames;
         if (lastFrame && !c.screenshot.empty()) {
@@ -204,7 +212,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
                      static_cast<long long>(frames), secs, frames / secs, workSum * 1000.0 / std::max<int64_t>(frames, 1),
                      win->glDescription().c_str());
     }
-    return 0;
+    return autoplay.finish(frames, simulated);
 }
 
 }  // namespace sf

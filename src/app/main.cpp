@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "autoplay.h"
 #include "command_line.h"
 #include "desktop.h"
 #include "trace_flags.h"
@@ -29,26 +30,33 @@ int runHeadless(const sf::CommandLine& c) {
     o.logToStderr = true;
     sf::World world(o);
     session.attach(world);
+    sf::AutoplayRun autoplay(c);
     try {
         if (!c.recordAudio.empty()) world.service<sf::AudioMixer>().startRecording(c.recordAudio);
         world.loadScene(c.scene);
+        autoplay.start(world);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     // A replay runs to the end of its recording unless --frames says otherwise.
-    const int64_t frames = c.frames >= 0 ? c.frames : (session.replaying() ? -1 : 600);
+    const int64_t frames = c.frames >= 0 ? c.frames : (session.replaying() || autoplay.active() ? -1 : 600);
     const float dt = 1.0f / static_cast<float>(c.fps);
     float heldScale = 1;
-    for (int64_t i = 0; frames < 0 || i < frames; ++i) {
+    int64_t i = 0;
+    double seconds = 0;
+    for (; frames < 0 || i < frames; ++i) {
+        autoplay.beforeFrame();
+        if (autoplay.done()) break;
         float real = dt;
         bool pause = false;
         // Anything that scripts this frame's input (autoplay) goes before this, so a recording holds it.
         if (!session.beforeFrame(world, real, pause) && frames < 0) break;
         if (pause) sf::togglePause(world, heldScale);
         world.frame(real);
+        seconds += real;
     }
-    return 0;
+    return autoplay.finish(i, seconds);
 }
 
 }  // namespace

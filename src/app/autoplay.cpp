@@ -1,0 +1,299 @@
+#include "autoplay.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+
+#include "command_line.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace sf {
+
+namespace {
+
+// One field of a published component, read by name through the type registry.
+struct FieldValue {
+    bool found = false, b = false;
+    int32_t i = 0;
+    float f = 0;
+};
+
+class Reader final : public FieldVisitor {
+public:
+    FieldValue v;
+    void visit(bool& x) override { v.found = true, v.b = x; }
+    void visit(int32_t& x) override { v.found = true, v.i = x; }
+    void visit(float& x) override { v.found = true, v.f = x; }
+    void visit(std::string&) override {}
+    void visit(Vec2&) override {}
+    void visit(Vec3&) override {}
+    void visit(Quat&) override {}
+    void visit(Color&) override {}
+    void visit(Gradient&) override {}
+    void visitEnum(int32_t& x) override { v.found = true, v.i = x; }
+    void visitRef(RefBase&, const RefTraits&) override {}
+    void visitPrefab(Prefab&) override {}
+    void visitAsset(AssetBase&, const std::type_info&) override {}
+    void visitCallbacks(CallbackList&) override {}
+    void visitList(ListAccess&) override {}
+    void visitRecord(const RecordDesc&, void*) override {}
+};
+
+Component* published(const char* type, const TypeDesc*& desc) {
+    desc = World::findType(type);
+    if (!desc || !desc->published) return nullptr;
+    return dynamic_cast<Component*>(desc->published->object());
+}
+
+FieldValue read(const char* type, const char* field) {
+    const TypeDesc* d = nullptr;
+    Component* c = published(type, d);
+    if (!c) return {};
+    const FieldDesc* f = d->field(field);
+    if (!f) return {};
+    Reader r;
+    f->visit(d->self(c), r, *f);
+    return r.v;
+}
+
+std::string levelName() {
+    const TypeDesc* d = nullptr;
+    Component* c = published("LevelScript", d);
+    return c ? c->gameObject().name : std::string();
+}
+
+}  // namespace
+
+Autoplay::Autoplay(World& w, int levels) : w_(w), levels_(levels) {}
+
+GameObject* Autoplay::visible(const char* name) const {
+    GameObject* go = w_.find(name);
+    if (!go) return nullptr;
+    RectTransform* rt = RectTransform::of(*go);
+    if (!rt) return nullptr;
+    Vec2 lo, size;
+    rt->screenRect(lo, size);
+    if (size.x < 4 || size.y < 4) return nullptr;
+    const Vec2 c{lo.x + size.x * 0.5f, lo.y + size.y * 0.5f};
+    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(w_.screenWidth()) || c.y > static_cast<float>(w_.screenHeight())) return nullptr;
+    // Covered by a panel or a backdrop: a person could not tap it.
+    for (GameObject* hit = UISystem::of(w_).hitTest(c); hit; hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
+        if (hit == go) return go;
+    return nullptr;
+}
+
+void Autoplay::tap(GameObject& go) {
+    Vec2 lo, size;
+    RectTransform::of(go)->screenRect(lo, size);
+    // A quick tap: down and up between two frames clicks in the coming frame.
+    w_.input().press({lo.x + size.x * 0.5f, lo.y + size.y * 0.5f});
+    w_.input().release();
+    cooldown_ = 10;
+}
+
+int32_t Autoplay::numberIn(const char* name) const {
+    GameObject* go = w_.find(name);
+    Text* t = go ? go->getComponent<Text>() : nullptr;
+    if (!t) return -1;
+    const std::string& s = t->text();
+    int32_t v = -1;
+    bool neg = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '-' && v < 0 && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) neg = true;
+        else if (std::isdigit(static_cast<unsigned char>(s[i]))) v = (v < 0 ? 0 : v * 10) + (s[i] - '0');
+        else if (v >= 0 && s[i] != ',') break;
+    }
+    return v >= 0 && neg ? -v : v;
+}
+
+void Autoplay::endDrag() {
+    if (!dragging_) return;
+    w_.input().release();
+    dragging_ = false;
+}
+
+void Autoplay::record() {
+    AutoplayLevel l = pending_;
+    l.purse = read("GameManager", "Money").i;
+    l.slapLevel = w_.settings().getInt("Slap");
+    l.earningLevel = w_.settings().getInt("Earning");
+    l.losses = losses_;
+    losses_ = 0;
+    done_.push_back(l);
+    std::printf("%s\n", describe(l).c_str());
+    std::fflush(stdout);
+    havePending_ = false;
+    shopDone_ = false;
+}
+
+void Autoplay::beforeFrame() {
+    ++frame_;
+    UISystem::of(w_).layout();
+    // The purse is loaded on the controller's first frame.
+    if (startPurse_ < 0 && frame_ > 1 && read("GameManager", "isPlaying").found) startPurse_ = read("GameManager", "Money").i;
+    if (recordNext_) {
+        recordNext_ = false;
+        record();
+    }
+    if (!lastBuy_.empty()) {
+        const int32_t purse = read("GameManager", "Money").i;
+        if (purse == lastPurse_ - lastPrice_)
+            bought_.push_back({lastBuy_, lastPrice_, w_.settings().getInt(lastBuy_), static_cast<int32_t>(done_.size())});
+        lastBuy_.clear();
+    }
+    if (finished()) return endDrag();
+
+    const bool slapped = read("LevelScript", "Slapped").b;
+    // During the flight: a finger dragged sideways across the middle of the screen.
+    if (slapped && !visible("CollectTap") && !visible("ClaimButton")) {
+        const Vec2 mid{w_.screenWidth() * 0.5f, w_.screenHeight() * 0.45f};
+        dragT_ += 1.0f / 60.0f;
+        const Vec2 p{mid.x + std::sin(dragT_ * 2.0f) * w_.screenWidth() * 0.15f, mid.y};
+        if (!dragging_) {
+            w_.input().press(p);
+            dragging_ = true;
+        } else {
+            w_.input().move(p);
+        }
+        return;
+    }
+    endDrag();
+    if (cooldown_ > 0) {
+        --cooldown_;
+        return;
+    }
+
+    if (GameObject* b = visible("ResumeButton")) return tap(*b);
+    if (GameObject* b = visible("RetryButton")) {
+        ++losses_;
+        shopDone_ = false;
+        return tap(*b);
+    }
+    // The shop: buy the cheapest level the purse can pay, then close.
+    if (GameObject* close = visible("CloseButton")) {
+        if (seen_++ < 20) return;  // let the panel pop in
+        const int32_t purse = numberIn("PurseAmount");
+        const char* best = nullptr;
+        int32_t bestPrice = 0;
+        cheapest_ = INT32_MAX;
+        for (const char* unit : {"Slap", "Earning"}) {
+            const std::string price = std::string(unit) + "Price", buy = std::string(unit) + "Buy";
+            const int32_t p = numberIn(price.c_str());
+            if (p > 0 && p < cheapest_) cheapest_ = p;
+            if (p > 0 && p <= purse && visible(buy.c_str()) && (!best || p < bestPrice)) best = unit, bestPrice = p;
+        }
+        if (best) {
+            lastBuy_ = best;
+            lastPrice_ = bestPrice;
+            lastPurse_ = read("GameManager", "Money").i;
+            return tap(*visible((std::string(best) + "Buy").c_str()));
+        }
+        seen_ = 0;
+        shopDone_ = true;
+        return tap(*close);
+    }
+    // The win panel: read the bonus as it counts up, then collect.
+    GameObject* claim = visible("ClaimButton");
+    if (!claim) claim = visible("ContinueButton");
+    if (claim) {
+        if (seen_++ < 45) return;
+        seen_ = 0;
+        pending_.bonus = read("GameManager", "LevelMoney").i;
+        recordNext_ = havePending_;
+        return tap(*claim);
+    }
+    // At rest: the level shows its payout and the collect control.
+    if (GameObject* collect = visible("CollectTap")) {
+        if (seen_++ < 30) return;
+        seen_ = 0;
+        pending_ = {};
+        pending_.index = w_.settings().getInt("Level");
+        pending_.scenario = read("LevelScript", "scenario").i == 0 ? "bench" : "walking";
+        pending_.level = levelName();
+        pending_.distance = read("LevelScript", "CurrentDist").i;
+        pending_.payout = read("LevelScript", "CollectedMoney").i;
+        havePending_ = true;
+        return tap(*collect);
+    }
+    // Between levels: spend the purse in the shop first.
+    if (!shopDone_ && !havePending_) {
+        if (GameObject* shop = visible("ShopButton")) {
+            // Prices are only on the shop's cards: open it when they are unknown or look affordable.
+            if (cheapest_ < 0 || cheapest_ <= numberIn("PurseAmount")) {
+                seen_ = 0;
+                return tap(*shop);
+            }
+            shopDone_ = true;
+        }
+    }
+    if (GameObject* play = visible("PlayButton")) return tap(*play);
+    // The slap prompt: read it, then tap as the needle reaches full power.
+    if (GameObject* slap = visible("SlapButton")) {
+        if (seen_++ < 30) return;
+        if (read("LevelScript", "Power").f >= 0.97f) {
+            seen_ = 0;
+            dragT_ = 0;
+            return tap(*slap);
+        }
+        return;
+    }
+    seen_ = 0;
+}
+
+AutoplayRun::AutoplayRun(const CommandLine& c) : active_(c.autoplay), framesLimited_(c.frames >= 0), levels_(c.levels > 0 ? c.levels : 5), summary_(c.summaryJson) {}
+
+void AutoplayRun::start(World& w) {
+    if (active_) player_ = std::make_unique<Autoplay>(w, levels_);
+}
+
+int AutoplayRun::finish(int64_t frames, double seconds) {
+    if (!player_) return 0;
+    int rc = 0;
+    if (!player_->finished() && !framesLimited_) {
+        std::fprintf(stderr, "slapfly: autoplay finished %zu of %d levels before the run ended\n", player_->levels().size(), levels_);
+        rc = 1;
+    }
+    if (!summary_.empty()) {
+        FILE* f = std::fopen(summary_.c_str(), "w");
+        const std::string s = player_->summaryJson(frames, seconds);
+        if (!f || std::fwrite(s.data(), 1, s.size(), f) != s.size()) {
+            std::fprintf(stderr, "slapfly: --summary-json: cannot write \"%s\"\n", summary_.c_str());
+            rc = 1;
+        }
+        if (f) std::fclose(f);
+    }
+    return rc;
+}
+
+std::string Autoplay::describe(const AutoplayLevel& l) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "level %d (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
+                  l.index + 1, l.scenario.c_str(), l.level.c_str(), l.distance, l.payout, l.bonus, l.purse, l.slapLevel,
+                  l.earningLevel);
+    return buf;
+}
+
+std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
+    std::ostringstream o;
+    o << "{\n  \"levels\": [";
+    for (size_t i = 0; i < done_.size(); ++i) {
+        const AutoplayLevel& l = done_[i];
+        o << (i ? "," : "") << "\n    {\"index\": " << l.index << ", \"scenario\": \"" << l.scenario << "\", \"level\": \"" << l.level
+          << "\", \"distance\": " << l.distance << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus
+          << ", \"purse\": " << l.purse << ", \"upgrades\": {\"Slap\": " << l.slapLevel << ", \"Earning\": " << l.earningLevel
+          << "}, \"losses\": " << l.losses << "}";
+    }
+    o << "\n  ],\n  \"purchases\": [";
+    for (size_t i = 0; i < bought_.size(); ++i) {
+        const AutoplayPurchase& p = bought_[i];
+        o << (i ? "," : "") << "\n    {\"unit\": \"" << p.unit << "\", \"price\": " << p.price << ", \"level\": " << p.newLevel
+          << ", \"after_levels\": " << p.afterLevels << "}";
+    }
+    o << "\n  ],\n  \"start_purse\": " << (startPurse_ < 0 ? 0 : startPurse_) << ",\n  \"frames\": " << frames
+      << ",\n  \"simulated_seconds\": " << seconds << "\n}\n";
+    return o.str();
+}
+
+}  // namespace sf

@@ -1,0 +1,97 @@
+#pragma once
+// The built-in player: looks at the screen (which controls are shown, what the labels say, where the
+// power needle is), and taps controls at their screen rectangles through the world's input, as a person
+// would. It never calls game operations itself.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace sf {
+
+struct AutoplayLevel {
+    int32_t index = 0;          // the level counter of the finished level (0 for the first)
+    std::string scenario;       // "bench" or "walking"
+    std::string level;          // the level template's root name
+    int32_t distance = 0;       // metres flown
+    int32_t payout = 0;         // the flight's payout
+    int32_t bonus = 0;          // the win panel's level bonus
+    int32_t purse = 0;          // the purse after collecting
+    int32_t slapLevel = 0, earningLevel = 0;
+    int32_t losses = 0;         // tries lost on this level before it was finished
+};
+
+struct AutoplayPurchase {
+    std::string unit;
+    int32_t price = 0;
+    int32_t newLevel = 0;
+    int32_t afterLevels = 0;  // finished levels when it was bought
+};
+
+class Autoplay {
+public:
+    // Stops after `levels` finished levels (a level is finished when its win panel is collected).
+    Autoplay(World& w, int levels);
+    // Looks at the last drawn state and scripts this frame's input. Call before World::frame.
+    void beforeFrame();
+    bool finished() const { return static_cast<int>(done_.size()) >= levels_; }
+    const std::vector<AutoplayLevel>& levels() const { return done_; }
+    const std::vector<AutoplayPurchase>& purchases() const { return bought_; }
+    int32_t startPurse() const { return startPurse_; }
+    // One line per finished level, as printed by the headless run.
+    static std::string describe(const AutoplayLevel& l);
+    // Design's summary: one entry per finished level, purchases, frames and simulated seconds.
+    std::string summaryJson(int64_t frames, double seconds) const;
+
+private:
+    enum class Phase { Idle, Flight };
+    GameObject* visible(const char* name) const;  // active, on screen and the top-most thing under its centre
+    void tap(GameObject& go);
+    int32_t numberIn(const char* name) const;       // first integer in a Text, or -1
+    void record();
+    void endDrag();
+
+    World& w_;
+    int levels_;
+    std::vector<AutoplayLevel> done_;
+    std::vector<AutoplayPurchase> bought_;
+    AutoplayLevel pending_;
+    bool havePending_ = false, recordNext_ = false;
+    bool shopDone_ = false, shopOpen_ = false;
+    int32_t startPurse_ = -1;
+    int32_t cheapest_ = -1;  // cheapest price last seen in the shop; -1 before the first look
+    int32_t losses_ = 0;
+    int cooldown_ = 0, seen_ = 0;
+    int64_t frame_ = 0;
+    bool dragging_ = false;
+    float dragT_ = 0;
+    std::string lastBuy_;
+    int32_t lastPrice_ = 0, lastPurse_ = 0;
+};
+
+struct CommandLine;
+
+// The built-in player for one run of the program: inert unless --autoplay was given.
+class AutoplayRun {
+public:
+    explicit AutoplayRun(const CommandLine& c);
+    bool active() const { return active_; }
+    void start(World& w);  // after the scene has loaded
+    void beforeFrame() {
+        if (player_) player_->beforeFrame();
+    }
+    bool done() const { return player_ && player_->finished(); }
+    // Writes the summary file when asked for; returns the exit code (1 when it cannot be written, or
+    // when a run without --frames ended before the levels asked for were finished).
+    int finish(int64_t frames, double seconds);
+
+private:
+    bool active_, framesLimited_;
+    int levels_;
+    std::string summary_;
+    std::unique_ptr<Autoplay> player_;
+};
+
+}  // namespace sf
