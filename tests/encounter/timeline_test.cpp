@@ -57,7 +57,7 @@ TEST_F(Timeline, WalkingFromTheLookTrigger) {
     begin(kWalkLevel);
     LevelScript& l = ls();
     Watch watch;
-    watch.on("look", [&] { return l.StartCheating; });
+    watch.on("look", [&] { return l.StartCheating && l.cheaterlooking->enabled(); });
     watch.on("partner turns", [&] { return l.cheaterlooking->weight > 0; });
     watch.on("player turns", [&] { return l.PlayerGirllooking->weight > 0; });
     // Complete when the loop has ended: the weight is at 1 and rose no further in the last frame.
@@ -187,6 +187,35 @@ TEST_F(Timeline, BenchFromTheArrival) {
     EXPECT_EQ(w->time().fixedDeltaTime(), 0.02f);
     EXPECT_TRUE(obj("Money0").activeSelf());
     EXPECT_TRUE(faults().empty()) << faults()[0];
+}
+
+TEST_F(Timeline, LookTriggerIsStrictlyBelowPointSevenAndFiresOnce) {
+    begin(kWalkLevel);
+    LevelScript& l = ls();
+    l.WalkSpeed = 0;
+    l.PlayerForwardWalking->setPosition({0, 0, 0});
+    l.GirlForwardWalking->setPosition({1.5f, 0, 0.7f});
+    frames(3);
+    EXPECT_FALSE(l.StartCheating) << "exactly 0.7 apart";
+    l.GirlForwardWalking->setPosition({1.5f, 0, 0.69f});
+    frames(1);
+    EXPECT_TRUE(l.StartCheating);
+    l.GirlForwardWalking->setPosition({1.5f, 0, 0.0f});
+    frames(3);
+    EXPECT_EQ(sounds.size(), 1u) << "one look, one \"Nani\"";
+}
+
+TEST_F(Timeline, EverySlapCallThrowsAgain) {
+    begin(kWalkLevel);
+    LevelScript& l = ls();
+    ASSERT_TRUE(frameUntil([&] { return l.ObjectsToRemoveOnSlap[0]->activeSelf(); }, 600));
+    l.Slap();
+    l.Slap();  // the control has no guard of its own
+    ASSERT_TRUE(frameUntil([&] { return l.CheaterGuyRagDoll->activeSelf(); }, 60));
+    // Both throws land in the same frame: twice the impulse (0, 300, 300) on a body at rest.
+    const float mass = l.CheaterRB->mass;
+    EXPECT_NEAR(l.CheaterRB->velocity().z, 2 * 300 / mass, 1e-3f);
+    EXPECT_EQ(paramCount("GirlPlayer.Slap"), 2);
 }
 
 }  // namespace
