@@ -5,6 +5,7 @@
 #include "camera/CameraZoonSystem.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "support/alloc_counter.h"
 
 namespace sf {
 namespace {
@@ -121,6 +122,28 @@ TEST_F(FramingTest, WithoutAMainCameraNothingMoves) {
     w.frame(kFrame);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(outline->getPosition(i), kUntouched);
     EXPECT_TRUE(w.log().lines().empty());
+}
+
+TEST_F(FramingTest, SteadyFramesAllocateNothing) {
+    ground(-20, 20);
+    w.runFrames(3, kFrame);
+    const long before = test::allocations();
+    for (int f = 0; f < 120; ++f) {  // corners leave and re-enter the ground: markers hide and show
+        cam->transform().setPosition({static_cast<float>(f % 40) - 20, 10, 0});
+        w.frame(kFrame);
+    }
+    EXPECT_EQ(test::allocations() - before, 0);
+}
+
+TEST_F(FramingTest, TooFewMarkersCostOneLinePerFrameNotTheGame) {
+    ground(-50, 50);
+    probe->Points.pop_back();
+    w.frame(kFrame);
+    ASSERT_EQ(w.log().lines().size(), 1u);
+    EXPECT_NE(w.log().lines()[0].find("CameraZoonSystem.LateUpdate"), std::string::npos) << w.log().lines()[0];
+    expectNear(outline->getPosition(2), groundPoint({540, 960}));  // the corners before it were done
+    w.frame(kFrame);
+    EXPECT_EQ(w.log().lines().size(), 2u);
 }
 
 TEST_F(FramingTest, CameraViewsLoadFromData) {

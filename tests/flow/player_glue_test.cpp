@@ -9,6 +9,7 @@
 #include "platform/character.h"
 #include "platform/joystick.h"
 #include "platform/ui.h"
+#include "support/alloc_counter.h"
 
 namespace sf {
 namespace {
@@ -157,6 +158,19 @@ TEST_F(PlayerGlueTest, EachJumpFiresJumpOnceAcrossReactivation) {
         EXPECT_EQ(jumps, round);
     }
     EXPECT_TRUE(w.log().lines().empty());
+}
+
+TEST_F(PlayerGlueTest, SteadyFramesOfWalkingAllocateNothing) {
+    drag({0.6f, 0.8f});
+    w.runFrames(30, kFrame);
+    const long before = test::allocations();
+    for (int f = 0; f < 120; ++f) {
+        const float a = static_cast<float>(f) * 0.05f;
+        w.input().move(centre + Vec2{std::cos(a), std::sin(a)} * (radius * 0.5f));
+        w.frame(kFrame);
+    }
+    EXPECT_EQ(test::allocations() - before, 0);
+    EXPECT_NEAR(anim->getFloat("Speed"), 0.5f, 1e-3f);
 }
 
 }  // namespace
