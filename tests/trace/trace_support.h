@@ -14,6 +14,7 @@
 #include "engine/trace/input_recording.h"
 #include "platform/engine.h"
 #include "platform/haptics.h"
+#include "platform/joystick.h"
 #include "platform/physics.h"
 #include "platform/settings.h"
 #include "platform/text3d.h"
