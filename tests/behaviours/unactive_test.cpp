@@ -134,6 +134,26 @@ TEST_F(UnactiveTest, TimeScaleZeroHoldsEveryPhase) {
     EXPECT_FALSE(g->activeSelf());
 }
 
+TEST_F(UnactiveTest, PooledTemplateSwitchesItselfOffAndStartsOverWhenHandedOutAgain) {
+    GameObject& purse = w.createObject("Purse");
+    purse.tag = "Purse";
+    purse.transform().setPosition({0, 4, 0});
+    GameObject& pop = w.instantiate(w.loadTemplate("test/behaviours/effect.json"));
+    auto& u = *pop.getComponent<Unactive>();
+    // Start delay 2 frames, countdown 4, end routine on the next, off one frame later.
+    Timeline first = run(pop, u, kQuarter);
+    EXPECT_EQ(first.ending, 7);
+    EXPECT_EQ(first.off, 8);
+    EXPECT_GT(pop.transform().position().y, 3);  // it flew toward the purse meanwhile
+    // The pool hands it out again somewhere else: no start delay this time.
+    pop.transform().setPosition({0, -4, 0});
+    pop.setActive(true);
+    Timeline second = run(pop, u, kQuarter);
+    EXPECT_EQ(second.ending, 5);
+    EXPECT_EQ(second.off, 6);
+    EXPECT_TRUE(w.log().lines().empty());
+}
+
 // A ball resting on a plane; 1/64 s frames and steps keep the timeline exact.
 class UnactiveRestTest : public UnactiveTest {
 protected:
