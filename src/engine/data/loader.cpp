@@ -577,9 +577,21 @@ json readJsonFile(const World& w, const std::string& rel) {
     if (!in) throw LoadError("content/" + rel + ": cannot be read");
     std::stringstream ss;
     ss << in.rdbuf();
+    const std::string text = ss.str();
     try {
-        return json::parse(ss.str());
-    } catch (const json::parse_error& e) {
+        return json::parse(text);
+    } catch (const json::out_of_range& e) {
+        // A number too large for a double: the message quotes the literal but says not where it is.
+        std::string what = e.what(), where;
+        const size_t q = what.find('\''), q2 = what.rfind('\'');
+        if (q != std::string::npos && q2 > q)
+            if (size_t at = text.find(what.substr(q + 1, q2 - q - 1)); at != std::string::npos) {
+                const size_t nl = text.rfind('\n', at);
+                where = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) + ", column " +
+                        std::to_string(nl == std::string::npos ? at + 1 : at - nl) + ": ";
+            }
+        throw LoadError("content/" + rel + ": not valid JSON: " + where + what);
+    } catch (const json::exception& e) {
         throw LoadError("content/" + rel + ": not valid JSON: " + e.what());
     }
 }

@@ -1,0 +1,47 @@
+#pragma once
+// Runs the slapfly program from tests: spawn, wait with a deadline, kill, read what it printed.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace rel {
+
+// A private folder under /tmp, removed with everything in it (write bits restored first).
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+private:
+    std::string path_;
+};
+
+struct Launch {
+    std::vector<std::string> args;  // after the program name
+    std::string log;                // stdout and stderr go here
+    bool asNobody = false;          // when root: run as the unprivileged user, so file modes bind
+};
+
+struct Outcome {
+    int exitCode = -1;  // -1 when killed by a signal
+    int signal = 0;
+    bool timedOut = false;
+    std::string output;
+};
+
+// Starts the program; SDL_AUDIODRIVER=dummy is set for it.
+pid_t start(const Launch& l);
+// Waits for it (killing it after `timeoutSeconds`) and reads its log.
+Outcome finish(pid_t pid, const std::string& log, double timeoutSeconds);
+Outcome run(const Launch& l, double timeoutSeconds = 120);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+// The lines of `text` that contain `needle`.
+std::vector<std::string> linesWith(const std::string& text, const std::string& needle);
+
+}  // namespace rel
