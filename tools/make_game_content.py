@@ -126,6 +126,11 @@ def make_sprites():
         return max(beam * 30, r - 62)
     png("sprites/rays.png", 128, 128, layers([(rays, W)]))
 
+    # The shop's buy button face: the shop writes its colour (white, dimmed when unaffordable), so the
+    # green is in the pixels.
+    png("sprites/button_green.png", 96, 96, layers([(lambda x, y: sd_box(x, y, 48, 48, 47.5, 47.5, 36), (53, 200, 106))]))
+    (ROOT / "sprites/button_green.sprite.json").write_text('{"border": [40, 40, 40, 40]}\n')
+
 
 # ---------------------------------------------------------------------------------------------
 # Materials
@@ -825,7 +830,7 @@ def power_meter(pos, needle_anim_id):
         obj("Hand", comps=[{"type": "SpriteRenderer", "id": "handRender", "sprite": "sprites/hand.png", "size": [0.55, 0.55]}])])
     hub = mesh("Hub", "Sphere", "bench_metal", (0, 0, 0), 0.12, receive=False)
     cap = obj("Caption", (0, 1.15, 0), comps=[{"type": "TextMesh", "text": "POWER", "characterSize": 0.28, "fontSize": 10, "bold": True, "color": "#ffffff"}])
-    return obj("PowerMeter", pos, id="meter", children=[dial, hub, hand, cap])
+    return obj("PowerMeter", pos, scale=1.45, id="meter", children=[dial, hub, hand, cap])
 
 
 def level_canvas(scenario, prompt_text, bonus):
@@ -840,7 +845,7 @@ def level_canvas(scenario, prompt_text, bonus):
             button("SlapButton", rt((0.5, 0), pos=(0, 150), size=(340, 120)), "#ff4f6d", "SLAP!", slap_calls, caption_size=64),
             label("Hint", prompt_text, rt((0.5, 0), pos=(0, 60), size=(520, 50)), 28)]),
         ui("CollectButton", rt(**FILL), id="collect", active=False, children=[
-            ui("Banner", rt((0.5, 0.5), pos=(0, 60), size=(420, 130)), [img([0, 0, 0, 0.35], raycast=False)], children=[
+            ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.35], raycast=False)], children=[
                 label("Caption", "YOU EARNED", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -8), size=(400, 40)), 30, color="#ffe9a0"),
                 label("Payout", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 4), size=(400, 84)), 72, id="payout")]),
             button("CollectTap", rt((0.5, 0), pos=(0, 160), size=(360, 120)), "#35c86a", "COLLECT",
@@ -848,7 +853,7 @@ def level_canvas(scenario, prompt_text, bonus):
     ]
     if scenario == 1:
         kids.append(ui("UpgradeButtons", rt(**FILL), id="upgrades", active=False, children=[
-            button("ShopButton", rt((1, 0), pivot=(1, 0), pos=(-24, 40), size=(170, 90)), "#7a5cff", "SHOP",
+            button("ShopButton", rt((0, 1), pivot=(0, 1), pos=(20, -100), size=(150, 70)), "#7a5cff", "SHOP",
                    [call("Show", "Shop", type_="UpgradeSystem")], caption_size=40)]))
     return obj("LevelCanvas", comps=[{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 0},
                                      {"type": "CanvasScaler", "referenceResolution": [540, 960], "matchWidthOrHeight": 0.5}], children=kids)
@@ -874,7 +879,7 @@ def best_marker():
 
 def distance_label():
     return obj("DistanceHolder", id="distHolder", children=[
-        obj("Label", (0, 3.2, 0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 1.0, "fontSize": 10, "bold": True,
+        obj("Label", (0, 4.4, 0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 1.0, "fontSize": 10, "bold": True,
                                           "color": "#ffffff", "outlineWidth": 0.2, "outlineColor": [0.15, 0.1, 0.3, 0.9]}])])
 
 
@@ -909,7 +914,7 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
         {"type": "BoxCollider", "isTrigger": True, "center": [0, 0.9, 0.1], "size": [1.3, 1.4, 0.5]},
         {"type": "ObstacleTrigger"}], children=[girl, guy, obj("HandHold", (0, 0.8, 0.12), id="handHold"),
-                                                power_meter((0, 2.75, 0.3), "needleAnim")])
+                                                power_meter((0, 2.55, 1.2), "needleAnim")])
     walker = obj("GirlForwardWalking", (0, 0, meet_gap), (0, 180, 0), id="walkOther", children=[other])
     obs = []
     for z, kind in obstacles:
@@ -978,12 +983,13 @@ def bench_level(name, theme, throw, anim_speed, trampolines, bonus, look, upgrad
                       extra_comps=[fbik("other", "otherIk", weight=1, lh="#otherHandTarget"), lookik("other", "otherLook", "#guy_head", weight=0.6)])
     pet = obj("PetTarget", (0.12, 1.28, 3.05), id="petTarget", comps=[{"type": "Animator", "id": "petAnim", "controller": "anim/characters/hand_pet.json"}])
     other_hand = obj("OtherHandTarget", (-0.12, 0.62, bench_z + 0.25), id="otherHandTarget")
-    nani = obj("Nani", (-0.3, 2.35, bench_z), id="nani", active=False, comps=[{"type": "lookAtCamera"}], children=[
+    nani = obj("Nani", (-0.3, 2.35, bench_z), id="nani", active=False,
+               comps=[{"type": "lookAtCamera"}, {"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": 2.0, "EndDelay": 0, "StartDelay": 0}], children=[
         obj("Mark", rot=(0, 180, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}], children=[
             obj("Text", comps=[{"type": "TextMesh", "text": "!?", "characterSize": 0.8, "fontSize": 10, "bold": True, "color": "#ff3b5c",
                                 "outlineWidth": 0.2, "outlineColor": [1, 1, 1, 1]}])])])
     slap_pos = obj("SlapPos", (-0.85, 0, bench_z - 0.55), (0, 35, 0), id="slapPos")
-    cam_anchor = obj("CameraSpot", (-0.6, 0, 1.0), tag="BenchCamera",
+    cam_anchor = obj("CameraSpot", (-1.1, 0, 0.2), tag="BenchCamera",
                      comps=[{"type": "Unactive", "FinalAction": 1, "unactiveOn": 1, "Timer": 2.5, "EndDelay": 0, "StartDelay": 0}])
     comps = [{"type": "LevelScript", "id": "script", "scenario": 0,
               "GirlPlayer": "#girl", "CheaterGuy": "#guy", "CheaterGirl": "#other",
@@ -1020,7 +1026,7 @@ def shop_card(unit, title, icon_color, y):
         ui(f"{unit}Buy", rt((1, 0.5), pivot=(1, 0.5), pos=(-16, 0), size=(120, 110)),
            [img([1, 1, 1, 0], sprite=None), {"type": "Button", "onClick": [CLICK, call("Upgrade", unit, type_="UpgradeSystem")]}],
            id=f"{n}Buy", children=[
-               ui("Face", rt(**FILL), [img("#35c86a", raycast=False)], id=f"{n}BuyImage"),
+               ui("Face", rt(**FILL), [img("#ffffff", sprite="sprites/button_green.png", raycast=False)], id=f"{n}BuyImage"),
                label("Up", "UPGRADE", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -10), size=(120, 30)), 20),
                label(f"{unit}Price", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 12), size=(120, 50)), 36, id=f"{n}Price")])])
 
@@ -1032,7 +1038,7 @@ def hud_pill(name, rect, children, id=None):
 def make_main_scene(levels):
     cam = obj("Main Camera", (0, 2.3, -5.6), id="cam", tag="MainCamera",
               comps=[{"type": "Camera", "fieldOfView": 60, "farClipPlane": 220, "backgroundColor": "#9fd6ff"}])
-    rig = obj("CameraRig", (-0.6, 0, 1.0), (16, 0, 0), id="rig",
+    rig = obj("CameraRig", (-1.1, 0, 0.2), (16, 0, 0), id="rig",
               comps=[{"type": "MoveTo", "Tag": "BenchCamera", "Speed": 5, "Delay": 0}],
               children=[obj("DistanceHolder", id="distHolder", children=[
                   obj("Shake", id="shake", comps=[{"type": "CameraShake", "Prop": {"angle": 20, "strength": 0.25, "maxSpeed": 30, "minSpeed": 10,
@@ -1042,11 +1048,11 @@ def make_main_scene(levels):
     sun = obj("Sun", rot=(50, -30, 0), comps=[{"type": "Light", "lightType": 1, "color": "#fff4e0", "intensity": 1.05}])
 
     W = "#ffffff"
-    money_pill = hud_pill("Purse", rt((0, 1), pivot=(0, 1), pos=(20, -20), size=(200, 64)), [
+    money_pill = hud_pill("Purse", rt((0, 1), pivot=(0, 1), pos=(20, -20), size=(150, 64)), [
         ui("Coin", rt((0, 0.5), pos=(34, 0), size=(48, 48)), [img(W, sprite="sprites/coin.png", raycast=False)]),
         label("PurseAmount", "0", rt(amin=(0, 0), amax=(1, 1), pos=(30, 0), size=(-70, 0)), 34, align=3, id="moneyText")])
     play_menu = ui("GamePlayMenu", rt(**FILL), id="playMenu", active=False, children=[
-        hud_pill("LevelPill", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(190, 64)), [
+        hud_pill("LevelPill", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(170, 64)), [
             label("Caption", "LEVEL", rt(amin=(0, 0), amax=(0.55, 1), size=(0, 0)), 30, align=5),
             label("Number", "1", rt(amin=(0.58, 0), amax=(1, 1), size=(0, 0)), 34, align=3, id="nextLevel")]),
         ui("Cleared", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -92), size=(190, 34)), children=[

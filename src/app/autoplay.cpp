@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "command_line.h"
@@ -66,7 +67,7 @@ std::string levelName() {
 
 }  // namespace
 
-Autoplay::Autoplay(World& w, int levels) : w_(w), levels_(levels) {}
+Autoplay::Autoplay(World& w, int levels) : w_(w), levels_(levels), verbose_(std::getenv("SLAPFLY_AUTOPLAY_VERBOSE") != nullptr) {}
 
 GameObject* Autoplay::visible(const char* name) const {
     GameObject* go = w_.find(name);
@@ -85,6 +86,7 @@ GameObject* Autoplay::visible(const char* name) const {
 }
 
 void Autoplay::tap(GameObject& go) {
+    if (verbose_) std::fprintf(stderr, "autoplay: frame %lld taps %s\n", static_cast<long long>(frame_), go.name.c_str());
     Vec2 lo, size;
     RectTransform::of(go)->screenRect(lo, size);
     // A quick tap: down and up between two frames clicks in the coming frame.

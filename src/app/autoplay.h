@@ -55,6 +55,7 @@ private:
 
     World& w_;
     int levels_;
+    bool verbose_;  // SLAPFLY_AUTOPLAY_VERBOSE: one stderr line per tap, for finding moments to capture
     std::vector<AutoplayLevel> done_;
     std::vector<AutoplayPurchase> bought_;
     AutoplayLevel pending_;
