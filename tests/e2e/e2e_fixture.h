@@ -1,0 +1,60 @@
+#pragma once
+// The game as a player meets it: the slapfly program run as a subprocess on a fresh data folder,
+// and the main scene played in-process by tapping its controls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/ui.h"
+
+namespace sfe {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "slapfly-e2e-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const char* name) const { return (path / name).string(); }
+};
+
+inline std::string slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct RunResult {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the game with `args` (already safe to pass to the shell: fixed options and temporary paths).
+inline RunResult runGame(const std::string& args, const TempDir& scratch, const char* env = "SDL_AUDIODRIVER=dummy") {
+    const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    const std::string cmd = std::string("env ") + env + " '" + SLAPFLY_BINARY + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    RunResult r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+}  // namespace sfe
