@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -204,6 +205,7 @@ Inspection inspect(sqlite3* db) {
         if (check.empty()) check = columnText(st, 0);
     });
     if (rc != SQLITE_OK) return failure(db, rc);
+    std::replace(check.begin(), check.end(), '\n', ' ');  // SQLite's report spans lines; the log keeps one
     if (check != "ok") return outcome(Verdict::Damaged, "failed its integrity check (" + check + ")");
 
     int objects = 0;
