@@ -1,6 +1,6 @@
 #include "behaviours/raycastDetect.h"
 
-#include "behaviours/DebugLines.h"
+#include "platform/render.h"
 
 namespace sf {
 

@@ -191,6 +191,24 @@ public:
     static void describe(TypeInfo<LineRenderer>& t);
 };
 
+// This frame's debug segments (development aid, not part of the game's picture): the desktop
+// renderer draws them as thin lines; cleared at the end of every frame.
+class DebugLines final : public Service {
+public:
+    struct Segment {
+        Vec3 from, to;
+        Color color;
+    };
+    explicit DebugLines(World&) { segments.reserve(16); }
+    // Kept until this frame's end; the list keeps its capacity, so steady frames allocate nothing.
+    void drawLine(Vec3 from, Vec3 to, Color color) { segments.push_back({from, to, color}); }
+    const std::vector<Segment>& lines() const { return segments; }
+    void frameEnd() override { segments.clear(); }
+
+private:
+    std::vector<Segment> segments;
+};
+
 // A timed burst of a few sprites, simulated every frame on scaled time (or unscaled when asked).
 class ParticleSystem : public Renderer {
 public:

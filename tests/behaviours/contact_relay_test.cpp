@@ -1,8 +1,8 @@
 // Contact relay and ray probe: tag and kind filters, begin/continue/end, levels, layers, phases.
 #include "behaviours/CollisionDetect.h"
-#include "behaviours/DebugLines.h"
 #include "behaviours/raycastDetect.h"
 #include "behaviours_fixture.h"
+#include "platform/render.h"
 
 namespace sf::bhv {
 namespace {

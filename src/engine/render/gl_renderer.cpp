@@ -708,6 +708,23 @@ void GlRenderer::render() {
                 }
             }
         }
+        // This frame's debug segments: camera-facing strips two pixels wide, depth tested.
+        if (auto* dl = world_.findService<DebugLines>(); dl && !dl->lines().empty()) {
+            const float tanHalf = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180.0f);
+            // One pixel in world units at the point's depth: half the strip's width.
+            auto halfWidth = [&](Vec3 p) {
+                const float viewHeight = cam->orthographic ? 2 * cam->orthographicSize
+                                                           : 2 * std::max(Vec3::dot(p - m.camPos, m.camFwd), 0.01f) * tanHalf;
+                return viewHeight / static_cast<float>(m.height);
+            };
+            m.quadCmd(m.white, 0, false);
+            for (const DebugLines::Segment& s : dl->lines()) {
+                const Vec3 t = (s.to - s.from).normalized();
+                const Vec3 sa = Vec3::cross(t, (s.from - m.camPos).normalized()).normalized() * halfWidth(s.from);
+                const Vec3 sb = Vec3::cross(t, (s.to - m.camPos).normalized()).normalized() * halfWidth(s.to);
+                m.quad(s.from - sa, s.from + sa, s.to + sb, s.to - sb, 0, 0, 1, 1, s.color);
+            }
+        }
         (void)opaqueCmds;
     }
 
