@@ -26,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKills = 200;
-constexpr int kMaxKillMs = 800;  // start-up is ~300 ms, the first level's commits come ~200 ms later
 constexpr const char* kStore = "settings.sqlite3";
 
 struct Row {
@@ -117,13 +116,16 @@ std::string describe(const std::vector<Row>& rows) {
 TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     TempDir dir;
     const std::string data = dir / "data";
-    // A first, short run makes the store; from then on every change is traced.
+    // A first run of one level makes the store and times start-up plus a level on this machine; from
+    // then on every change is traced. Kills land from start-up to past the first level's commits.
+    const auto t0 = std::chrono::steady_clock::now();
     Outcome first = run({autoplay(data, 1), dir / "first.txt"});
     ASSERT_EQ(first.exitCode, 0) << first.output;
+    const double oneLevelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     installTrace(data + "/" + kStore);
 
     std::mt19937 rng(20261223);
-    std::uniform_int_distribution<int> delay(0, kMaxKillMs);
+    std::uniform_int_distribution<int> delay(0, int(oneLevelMs * 1.5));
     int committedRuns = 0;
     for (int k = 0; k < kKills; ++k) {
         Values before;
@@ -180,8 +182,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
         std::error_code ec;
         fs::remove_all(copy, ec);
     }
-    std::printf("%d kills, %d of them after new commits, each checked against an uninterrupted run\n", kKills,
-                committedRuns);
+    std::printf("%d kills within %.0f ms of the start, %d of them after new commits, each checked against an "
+                "uninterrupted run\n", kKills, oneLevelMs * 1.5, committedRuns);
     // The kills must have landed both before and after commits for the test to mean anything.
     EXPECT_GT(committedRuns, kKills / 10);
     EXPECT_LT(committedRuns, kKills);
