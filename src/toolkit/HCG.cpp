@@ -109,7 +109,10 @@ Quat HCG::SmoothLookAt(Transform* Trans, Vec3 Target, float SmoothSpeed, bool Lo
     const Quat look = Quat::lookRotation(d, Vec3::up());
     const float limit = time().time() * SmoothSpeed;
     const Quat start = transform().rotation();
-    return Quat::rotateTowards(start, look, limit);
+    // Angle measured like the turn's, so a rotation within the tolerance counts as already there.
+    const float angle = Quat::dot(start, look) > 0.999999f ? 0.0f : Quat::angle(start, look);
+    if (angle == 0.0f) return look;
+    return Quat::slerp(start, look, std::fmin(1.0f, limit / angle));
 }
 
 void HCG::ResetLocalPos_Rot(Transform* Trens) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "toolkit/HCG.h"
@@ -149,6 +150,24 @@ TEST_F(HcgTest, SmoothLookAtLockYIsLevel) {
     EXPECT_NEAR(f.y, 0.0f, 1e-5f);
     EXPECT_NEAR(f.x, f.z, 1e-4f);
     EXPECT_THROW(hcg->SmoothLookAt(nullptr, {}, 1), MissingReference);
+}
+
+TEST_F(HcgTest, SmoothLookAtTurnsTheToolkitsRotationByAtMostTimeTimesSpeed) {
+    // The toolkit's own object stays at the identity; what is turned is its rotation, not the box's.
+    box->transform().setRotation(Quat::euler(0, 120, 0));
+    auto towards = [](float yaw) { return Vec3{std::sin(yaw * mathf::Deg2Rad), 0, std::cos(yaw * mathf::Deg2Rad)} * 10.0f; };
+    struct Case { const char* what; int frames; float yaw, speed, expectYaw; };
+    for (Case c : {Case{"within the tolerance: look itself, even with no time for the turn", 0, 0.1f, 0, 0.1f},
+                   Case{"limited to time x speed", 60, 30, 10, 10},
+                   Case{"a share of 1 or more lands on look", 60, 30, 100, 30}}) {
+        SCOPED_TRACE(c.what);
+        frames(c.frames);
+        const Quat q = hcg->SmoothLookAt(&box->transform(), towards(c.yaw), c.speed);
+        const Quat want = Quat::euler(0, c.expectYaw, 0);
+        EXPECT_NEAR(q.y, want.y, 2e-6f);
+        EXPECT_NEAR(q.w, want.w, 2e-6f);
+        EXPECT_EQ(box->transform().rotation(), Quat::euler(0, 120, 0));  // nothing is written
+    }
 }
 
 TEST(HcgCurves, SegmentAndBezierPoints) {
