@@ -15,7 +15,7 @@ void toLower(std::string_view in, std::string& out) {
 }  // namespace
 
 void Emoji::describe(TypeInfo<Emoji>& t) {
-    t.field("EmojiesTemplates", &Emoji::EmojiesTemplates);
+    t.field("EmojiesTemplates", &Emoji::EmojiesTemplates).field("Names", &Emoji::Names);
     t.published(inst);
 }
 SF_COMPONENT(Emoji);

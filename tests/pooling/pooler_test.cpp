@@ -103,6 +103,18 @@ TEST_F(PoolerTest, EmojiNamesTagsAndCycling) {
     EXPECT_EQ(sad0->transform().position(), (Vec3{9, 0, 0}));
 }
 
+TEST_F(PoolerTest, EmojiNamesAreASceneFieldAfterTheTemplates) {
+    const TypeDesc* t = World::findType("Emoji");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::string> fields;
+    for (const FieldDesc& f : t->fields) fields.push_back(f.name);
+    EXPECT_EQ(fields, (std::vector<std::string>{"EmojiesTemplates", "Names"}));
+    const std::string dump = w.dumpScene();
+    const size_t at = dump.find("\"Names\"");
+    ASSERT_NE(at, std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"happy\"", at), std::string::npos);
+}
+
 TEST_F(PoolerTest, EmojiScreenConversionKeepsDepth) {
     frames(30);
     Emoji::inst->SetEmojie("happy", Vec3{0, 0, 0}, true);
