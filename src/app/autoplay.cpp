@@ -14,54 +14,13 @@ namespace sf {
 
 namespace {
 
-// One field of a published component, read by name through the type registry.
-struct FieldValue {
-    bool found = false, b = false;
-    int32_t i = 0;
-    float f = 0;
-};
-
-class Reader final : public FieldVisitor {
-public:
-    FieldValue v;
-    void visit(bool& x) override { v.found = true, v.b = x; }
-    void visit(int32_t& x) override { v.found = true, v.i = x; }
-    void visit(float& x) override { v.found = true, v.f = x; }
-    void visit(std::string&) override {}
-    void visit(Vec2&) override {}
-    void visit(Vec3&) override {}
-    void visit(Quat&) override {}
-    void visit(Color&) override {}
-    void visit(Gradient&) override {}
-    void visitEnum(int32_t& x) override { v.found = true, v.i = x; }
-    void visitRef(RefBase&, const RefTraits&) override {}
-    void visitPrefab(Prefab&) override {}
-    void visitAsset(AssetBase&, const std::type_info&) override {}
-    void visitCallbacks(CallbackList&) override {}
-    void visitList(ListAccess&) override {}
-    void visitRecord(const RecordDesc&, void*) override {}
-};
-
-Component* published(const char* type, const TypeDesc*& desc) {
-    desc = World::findType(type);
-    if (!desc || !desc->published) return nullptr;
-    return dynamic_cast<Component*>(desc->published->object());
-}
-
 FieldValue read(const char* type, const char* field) {
-    const TypeDesc* d = nullptr;
-    Component* c = published(type, d);
-    if (!c) return {};
-    const FieldDesc* f = d->field(field);
-    if (!f) return {};
-    Reader r;
-    f->visit(d->self(c), r, *f);
-    return r.v;
+    Component* c = publishedInstance(type);
+    return c ? readField(*c, field) : FieldValue{};
 }
 
 std::string levelName() {
-    const TypeDesc* d = nullptr;
-    Component* c = published("LevelScript", d);
+    Component* c = publishedInstance("LevelScript");
     return c ? c->gameObject().name : std::string();
 }
 

@@ -23,46 +23,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads one bool field of a component by name; false when it has none.
-class BoolReader final : public FieldVisitor {
-public:
-    bool value = false, found = false;
-    void visit(bool& v) override { value = v, found = true; }
-    void visit(int32_t&) override {}
-    void visit(float&) override {}
-    void visit(std::string&) override {}
-    void visit(Vec2&) override {}
-    void visit(Vec3&) override {}
-    void visit(Quat&) override {}
-    void visit(Color&) override {}
-    void visit(Gradient&) override {}
-    void visitEnum(int32_t&) override {}
-    void visitRef(RefBase&, const RefTraits&) override {}
-    void visitPrefab(Prefab&) override {}
-    void visitAsset(AssetBase&, const std::type_info&) override {}
-    void visitCallbacks(CallbackList&) override {}
-    void visitList(ListAccess&) override {}
-    void visitRecord(const RecordDesc&, void*) override {}
-};
-
 }  // namespace
 
 void togglePause(World& w, float& heldScale) {
-    const TypeDesc* gm = World::findType("GameManager");
-    Component* inst = nullptr;
-    if (gm && gm->published)
-        if (Object* o = gm->published->object()) inst = dynamic_cast<Component*>(o);
+    Component* inst = publishedInstance("GameManager");
     const bool paused = w.time().timeScale() == 0;
     if (inst) {
-        void* self = gm->self(inst);
-        if (!paused)
-            if (const FieldDesc* f = gm->field("isPlaying")) {
-                BoolReader r;
-                f->visit(self, r, *f);
-                if (r.found && !r.value) return;  // menus are not paused
-            }
+        if (!paused) {
+            const FieldValue playing = readField(*inst, "isPlaying");
+            if (playing.found && !playing.b) return;  // menus are not paused
+        }
+        const TypeDesc* gm = inst->type();
         if (const MethodDesc* m = gm->method(paused ? "Resume" : "Pause"))
-            w.guarded(inst, paused ? "Resume" : "Pause", [&] { invokeMethod(*m, self, Arg{}); });
+            w.guarded(inst, paused ? "Resume" : "Pause", [&] { invokeMethod(*m, gm->self(inst), Arg{}); });
         return;
     }
     if (paused) {

@@ -326,6 +326,16 @@ private:
 // Calls `m` (a descriptor of `type`) on `self` with `a`, converting the argument as needed.
 void invokeMethod(const MethodDesc& m, void* self, const Arg& a);
 
+// The single published instance of a registered type, or null (the desktop loop, the built-in player).
+Component* publishedInstance(std::string_view type);
+// A bool, int, float or enumeration field of a registered component, read by its data name.
+struct FieldValue {
+    bool found = false, b = false;
+    int32_t i = 0;
+    float f = 0;
+};
+FieldValue readField(Component& c, std::string_view field);
+
 // A list of bound calls set in data (a button's click, a contact relay's event).
 class CallbackList {
 public:

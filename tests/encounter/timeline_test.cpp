@@ -160,7 +160,7 @@ TEST_F(Timeline, BenchFromTheArrival) {
     for (int i = 0; i < 4000 && watch.at("rest") < 0; ++i) {
         frames(1);
         watch.afterFrame(now());
-        if (watch.at("throw") < 0) EXPECT_EQ(w->time().timeScale(), 1.0f);
+        if (watch.at("throw") < 0) { EXPECT_EQ(w->time().timeScale(), 1.0f); }
     }
     const float arrival = watch.at("arrival");
     ASSERT_GE(arrival, 0);

@@ -88,4 +88,45 @@ std::string GameObject::path() const {
     return p;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading fields by name
+
+namespace {
+class ScalarReader final : public FieldVisitor {
+public:
+    FieldValue v;
+    void visit(bool& x) override { v.found = true, v.b = x; }
+    void visit(int32_t& x) override { v.found = true, v.i = x; }
+    void visit(float& x) override { v.found = true, v.f = x; }
+    void visit(std::string&) override {}
+    void visit(Vec2&) override {}
+    void visit(Vec3&) override {}
+    void visit(Quat&) override {}
+    void visit(Color&) override {}
+    void visit(Gradient&) override {}
+    void visitEnum(int32_t& x) override { v.found = true, v.i = x; }
+    void visitRef(RefBase&, const RefTraits&) override {}
+    void visitPrefab(Prefab&) override {}
+    void visitAsset(AssetBase&, const std::type_info&) override {}
+    void visitCallbacks(CallbackList&) override {}
+    void visitList(ListAccess&) override {}
+    void visitRecord(const RecordDesc&, void*) override {}
+};
+}  // namespace
+
+Component* publishedInstance(std::string_view type) {
+    const TypeDesc* d = World::findType(type);
+    if (!d || !d->published) return nullptr;
+    return dynamic_cast<Component*>(d->published->object());
+}
+
+FieldValue readField(Component& c, std::string_view field) {
+    const TypeDesc* d = c.type();
+    const FieldDesc* f = d ? d->field(field) : nullptr;
+    if (!f) return {};
+    ScalarReader r;
+    f->visit(d->self(&c), r, *f);
+    return r.v;
+}
+
 }  // namespace sf
