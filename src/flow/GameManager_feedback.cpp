@@ -1,6 +1,5 @@
 // Feedback hooks: UI fitting, the touch cursor, comments, emojis, haptics, sounds, the gift callback.
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 #include "audio/AudioSystem.h"
@@ -12,13 +11,6 @@ namespace sf {
 
 namespace {
 
-// Vectors print as "(x.x, y.y)", the way the rest of the game's log lines show them.
-std::string VectorText(Vec2 v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "(%.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y));
-    return buf;
-}
-
 std::string FloatText(float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -29,7 +21,7 @@ std::string FloatText(float v) {
 
 void GameManager::AdjustUI() {
     if (UI.adjustUI == UiAdjustment::none) return;
-    debugLog(VectorText(UI.UiHolder->size()));
+    debugLog(toString(UI.UiHolder->size()));
     CanvasScaler* scaler = UI.canvas->getComponent<CanvasScaler>();
     if (!scaler) throw MissingReference("UI.canvas carries no CanvasScaler");
     const float ratio = scaler->referenceResolution.x / scaler->referenceResolution.y;
@@ -38,7 +30,7 @@ void GameManager::AdjustUI() {
     if (!canvasRect) throw MissingReference("UI.canvas carries no RectTransform");
     const float h = canvasRect->size().y;
     UI.UiHolder->setSize(Vec2{h / ratio, h});
-    debugLog("New  Rect " + VectorText(UI.UiHolder->size()));
+    debugLog("New  Rect " + toString(UI.UiHolder->size()));
 }
 
 void GameManager::CorsurUpdate() {

@@ -3,6 +3,7 @@
 // applied z, then x, then y.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sf {
@@ -174,6 +175,10 @@ struct Gradient {
     // No keys evaluate as opaque white; times outside the keys clamp to the end keys.
     Color evaluate(float t) const;
 };
+
+// The engine's text form of a vector, as log lines show it: "(x.xx, y.yy, z.zz)".
+std::string toString(Vec2 v);
+std::string toString(Vec3 v);
 
 // Column-major 4x4 matrix for the camera and drawing.
 struct Mat4 {

@@ -1,7 +1,6 @@
 #include "rewards/GiftScript.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "platform/physics.h"
 
@@ -60,10 +59,7 @@ Routine GiftScript::ShowAfter(Prefab Go, float T, std::string TitleString, float
     if (!rend) rend = prize.getComponentInChildren<Renderer>(true);
     if (rend) {
         const Vec3 offset = pt.position() - rend->bounds().center;
-        char line[96];
-        std::snprintf(line, sizeof line, "dist si (%.2f, %.2f, %.2f)", static_cast<double>(offset.x),
-                      static_cast<double>(offset.y), static_cast<double>(offset.z));
-        debugLog(line);
+        debugLog("dist si " + toString(offset));
         Vec3 lp = pt.localPosition() + offset;
         pt.setLocalPosition({0, lp.y, 0});
     }

@@ -21,9 +21,9 @@ TEST_F(UiFitting, HolderTakesTheCanvasHeightOverTheReferenceRatio) {
             EXPECT_EQ(logCount("New  Rect "), 0);
         } else {
             EXPECT_EQ(size, (Vec2{800, 600}));
-            EXPECT_EQ(w->log().count("(540.0, 960.0)"), 1u);
+            EXPECT_EQ(w->log().count("(540.00, 960.00)"), 1u);
             EXPECT_EQ(w->log().count("0.75"), 1u);
-            EXPECT_EQ(w->log().count("New  Rect (800.0, 600.0)"), 1u);
+            EXPECT_EQ(w->log().count("New  Rect (800.00, 600.00)"), 1u);
         }
     }
 }

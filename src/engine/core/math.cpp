@@ -1,6 +1,7 @@
 #include "platform/math.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace sf {
 
@@ -51,6 +52,19 @@ float mathf::perlinNoise(float x, float y) {
     float l1 = mathf::lerpUnclamped(grad(aa, x, y), grad(ba, x - 1, y), u);
     float l2 = mathf::lerpUnclamped(grad(ab, x, y - 1), grad(bb, x - 1, y - 1), u);
     return mathf::clamp01((mathf::lerpUnclamped(l1, l2, v) + 1.0f) * 0.5f);
+}
+
+std::string toString(Vec2 v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y));
+    return buf;
+}
+
+std::string toString(Vec3 v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return buf;
 }
 
 float Vec3::angle(Vec3 a, Vec3 b) {
