@@ -84,15 +84,19 @@ Routine HCG::smoothMoveTo(Ref<Transform> Trans, Vec3 ToPos, float T, float Delay
     }
 }
 
+namespace {
+// Signed dot on purpose: a negated quaternion is not "equal" here.
+bool SameRotation(Quat a, Quat b) { return Quat::dot(a, b) > 0.999999f; }
+float TurnAngle(Quat a, Quat b) { return SameRotation(a, b) ? 0.0f : Quat::angle(a, b); }
+}  // namespace
+
 Routine HCG::smoothRotTo(Ref<Transform> Trans, Quat ToRot, float T, float Delay, bool Local) {
     co_await wait::seconds(Delay);
     if (!Trans) co_return;
     auto current = [&] { return Local ? Trans->localRotation() : Trans->rotation(); };
-    // Signed dot on purpose: a negated quaternion is not "equal" here.
-    auto same = [&](Quat a) { return Quat::dot(a, ToRot) > 0.999999f; };
     const Quat start = current();
-    const float Angle = same(start) ? 0.0f : Quat::angle(start, ToRot);
-    while (Trans && !same(current())) {
+    const float Angle = TurnAngle(start, ToRot);
+    while (Trans && !SameRotation(current(), ToRot)) {
         co_await wait::physicsStep();
         if (!Trans) co_return;
         const float fraction = time().deltaTime() * Angle / T;
@@ -109,8 +113,8 @@ Quat HCG::SmoothLookAt(Transform* Trans, Vec3 Target, float SmoothSpeed, bool Lo
     const Quat look = Quat::lookRotation(d, Vec3::up());
     const float limit = time().time() * SmoothSpeed;
     const Quat start = transform().rotation();
-    // Angle measured like the turn's, so a rotation within the tolerance counts as already there.
-    const float angle = Quat::dot(start, look) > 0.999999f ? 0.0f : Quat::angle(start, look);
+    // Measured like the turn's angle, so a rotation within the tolerance counts as already there.
+    const float angle = TurnAngle(start, look);
     if (angle == 0.0f) return look;
     return Quat::slerp(start, look, std::fmin(1.0f, limit / angle));
 }
