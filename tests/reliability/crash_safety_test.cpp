@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -127,6 +129,7 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     std::mt19937 rng(20261223);
     std::uniform_int_distribution<int> delay(0, int(oneLevelMs * 1.5));
     int committedRuns = 0;
+    std::future<std::string> pending;  // the check of the last kill that committed, against an uninterrupted run
     for (int k = 0; k < kKills; ++k) {
         Values before;
         int64_t traced = 0;
@@ -170,17 +173,27 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
             continue;
         }
         ++committedRuns;
-        // The uninterrupted run: one level past those the killed run finished, so it gets further.
+        // The uninterrupted run, one level past those the killed run finished so it gets further, goes
+        // on beside the next kill; its verdict is read before the one after that starts.
+        if (pending.valid()) {
+            ASSERT_EQ(pending.get(), "");
+        }
         int levels = 1;
         for (const Row& r : rows) levels += r.key == "Level";
-        Outcome whole = run({autoplay(copy, levels), dir / "whole.txt"});
-        ASSERT_EQ(whole.exitCode, 0) << whole.output;
-        std::vector<Row> reference = Store(copy + "/" + kStore).traceAfter(traced);
-        ASSERT_LE(rows.size(), reference.size()) << "killed run:\n" << describe(rows) << "uninterrupted:\n" << describe(reference);
-        reference.resize(rows.size());
-        ASSERT_EQ(rows, reference) << "killed run:\n" << describe(rows) << "uninterrupted:\n" << describe(reference);
-        std::error_code ec;
-        fs::remove_all(copy, ec);
+        pending = std::async(std::launch::async, [&dir, copy, k, levels, traced, rows]() -> std::string {
+            Outcome whole = run({autoplay(copy, levels), dir / ("whole-" + std::to_string(k) + ".txt")});
+            if (whole.exitCode != 0) return "uninterrupted run of kill " + std::to_string(k) + " failed:\n" + whole.output;
+            std::vector<Row> reference = Store(copy + "/" + kStore).traceAfter(traced);
+            std::error_code ec;
+            fs::remove_all(copy, ec);
+            const bool prefix = rows.size() <= reference.size() && std::equal(rows.begin(), rows.end(), reference.begin());
+            if (prefix) return "";
+            return "kill " + std::to_string(k) + ": the killed run's commits are not a prefix of the uninterrupted run's\n" +
+                   "killed run:\n" + describe(rows) + "uninterrupted:\n" + describe(reference);
+        });
+    }
+    if (pending.valid()) {
+        ASSERT_EQ(pending.get(), "");
     }
     std::printf("%d kills within %.0f ms of the start, %d of them after new commits, each checked against an "
                 "uninterrupted run\n", kKills, oneLevelMs * 1.5, committedRuns);

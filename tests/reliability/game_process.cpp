@@ -13,7 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+
+extern char** environ;
 
 namespace rel {
 
@@ -40,17 +43,26 @@ pid_t start(const Launch& l) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Built before the fork: tests may fork from two threads, and the child only makes system calls.
+    std::vector<std::string> env{"SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("SDL_AUDIODRIVER=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const int fd = open(l.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + l.log);
-    if (l.asNobody) fchown(fd, 65534, 65534);
+    if (l.asNobody && fchown(fd, 65534, 65534) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot hand " + l.log + " to the unprivileged user");
+    }
+    const bool drop = l.asNobody && geteuid() == 0;
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fd, 1);
         dup2(fd, 2);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (l.asNobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        execv(argv[0], argv.data());
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fd);
