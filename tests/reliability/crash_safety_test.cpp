@@ -119,15 +119,18 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     TempDir dir;
     const std::string data = dir / "data";
     // A first run of one level makes the store and times start-up plus a level on this machine; from
-    // then on every change is traced. Kills land from start-up to past the first level's commits.
+    // then on every change is traced.
     const auto t0 = std::chrono::steady_clock::now();
     Outcome first = run({autoplay(data, 1), dir / "first.txt"});
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const double oneLevelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     installTrace(data + "/" + kStore);
 
+    // Kills land anywhere from start-up to past the first level's commits. The window follows the
+    // machine's pace as the run goes: wider after a kill that found nothing committed, narrower after
+    // one that did.
     std::mt19937 rng(20261223);
-    std::uniform_int_distribution<int> delay(0, int(oneLevelMs * 1.5));
+    double windowMs = std::clamp(oneLevelMs * 1.5, 300.0, 3000.0), minWindow = windowMs, maxWindow = windowMs;
     int committedRuns = 0;
     std::future<std::string> pending;  // the check of the last kill that committed, against an uninterrupted run
     for (int k = 0; k < kKills; ++k) {
@@ -141,7 +144,7 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
         const std::string copy = dir / ("before-" + std::to_string(k));
         copyStore(data, copy);
 
-        const int ms = delay(rng);
+        const int ms = std::uniform_int_distribution<int>(0, int(windowMs))(rng);
         const std::string log = dir / "killed.txt";
         const pid_t pid = start({autoplay(data, 100000), log});
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -167,19 +170,21 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
         }
         ASSERT_EQ(after, expected) << "the store's values are not the committed ones; new commits:\n" << describe(rows);
 
+        int levels = 1;  // the uninterrupted run plays one level past those the killed run finished
+        for (const Row& r : rows) levels += r.key == "Level";
+        windowMs = std::clamp(windowMs * (rows.empty() ? 1.03 : 0.95), 200.0, 5000.0);  // ~40 % of kills after commits
+        minWindow = std::min(minWindow, windowMs);
+        maxWindow = std::max(maxWindow, windowMs);
         if (rows.empty()) {
             std::error_code ec;
             fs::remove_all(copy, ec);
             continue;
         }
         ++committedRuns;
-        // The uninterrupted run, one level past those the killed run finished so it gets further, goes
-        // on beside the next kill; its verdict is read before the one after that starts.
+        // The uninterrupted run goes on beside the next kill; its verdict is read before the one after that starts.
         if (pending.valid()) {
             ASSERT_EQ(pending.get(), "");
         }
-        int levels = 1;
-        for (const Row& r : rows) levels += r.key == "Level";
         pending = std::async(std::launch::async, [&dir, copy, k, levels, traced, rows]() -> std::string {
             Outcome whole = run({autoplay(copy, levels), dir / ("whole-" + std::to_string(k) + ".txt")});
             if (whole.exitCode != 0) return "uninterrupted run of kill " + std::to_string(k) + " failed:\n" + whole.output;
@@ -195,8 +200,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     if (pending.valid()) {
         ASSERT_EQ(pending.get(), "");
     }
-    std::printf("%d kills within %.0f ms of the start, %d of them after new commits, each checked against an "
-                "uninterrupted run\n", kKills, oneLevelMs * 1.5, committedRuns);
+    std::printf("%d kills within %.0f..%.0f ms of the start, %d of them after new commits, each checked against an "
+                "uninterrupted run\n", kKills, minWindow, maxWindow, committedRuns);
     // The kills must have landed both before and after commits for the test to mean anything.
     EXPECT_GT(committedRuns, kKills / 10);
     EXPECT_LT(committedRuns, kKills);
