@@ -113,10 +113,17 @@ def make_sprites():
                                             (lambda x, y: sd_box(x, y, 48, 48, 6, 22, 3), (214, 150, 20))]))
 
     def star(x, y):
-        a = math.atan2(y - 64, x - 64)
+        # Five points, the top one up: the outline between a point (58) and a notch (26) is straight.
+        a = (math.atan2(x - 64, 64 - y) + math.pi / 5) % (2 * math.pi / 5) - math.pi / 5
         r = math.hypot(x - 64, y - 64)
-        k = 0.55 + 0.45 * math.cos(5 * a) ** 8
-        return r - 58 * k
+        ro, ri, half = 58.0, 26.0, math.pi / 5
+        px, py = r * math.cos(a), r * abs(math.sin(a))
+        ax, ay, bx, by = ro, 0.0, ri * math.cos(half), ri * math.sin(half)
+        ex, ey = bx - ax, by - ay
+        cross = (px - ax) * ey - (py - ay) * ex
+        t = max(0.0, min(1.0, ((px - ax) * ex + (py - ay) * ey) / (ex * ex + ey * ey)))
+        d = math.hypot(px - ax - ex * t, py - ay - ey * t)
+        return -d if cross < 0 else d
     png("sprites/star.png", 128, 128, layers([(star, W)]))
 
     def rays(x, y):
@@ -154,7 +161,7 @@ MATERIALS = {
 UNLIT = {
     "fx_white": ([1, 1, 1, 1], True), "fx_red_glow": ([1, 0.15, 0.1, 0.9], True), "gauge_back": ([0.1, 0.1, 0.16, 0.8], True),
     "gauge_red": ([1, 0.25, 0.3, 1], False), "gauge_yellow": ([1, 0.85, 0.2, 1], False), "gauge_green": ([0.3, 0.95, 0.4, 1], False),
-    "needle": ([1, 1, 1, 1], False), "best_line": ([1, 0.88, 0.25, 1], False), "lamp_glow": ([1, 0.95, 0.7, 1], False),
+    "needle": ([1, 1, 1, 1], False), "needle_edge": ([0.12, 0.1, 0.2, 1], False), "best_line": ([1, 0.88, 0.25, 1], False), "lamp_glow": ([1, 0.95, 0.7, 1], False),
     "shadow_disc": ([0, 0, 0, 0.25], True),
 }
 
@@ -823,14 +830,25 @@ def power_meter(pos, needle_anim_id):
                          rot=(0, 0, -phi), receive=False))
     needle = obj("NeedlePivot", rot=(0, 90, 0), children=[
         obj("Needle", rot=(280, 0, 0), id="needle", comps=[{"type": "Animator", "id": needle_anim_id, "controller": "anim/characters/meter_needle.json"}],
-            children=[mesh("Bar", "Cube", "needle", (0, 0, 0.38), (0.03, 0.05, 0.7), receive=False),
+            # A dark edge behind the white needle (local -x is away from the camera) keeps it visible over a white path.
+            children=[mesh("Edge", "Cube", "needle_edge", (-0.03, 0, 0.38), (0.02, 0.11, 0.74), receive=False),
+                      mesh("TipEdge", "Sphere", "needle_edge", (-0.03, 0, 0.74), 0.11, receive=False),
+                      mesh("Bar", "Cube", "needle", (0, 0, 0.38), (0.03, 0.05, 0.7), receive=False),
                       mesh("Tip", "Sphere", "needle", (0, 0, 0.74), 0.07, receive=False)])])
     dial = obj("Dial", rot=(0, 0, ROLL), children=segs + [needle])
     hand = obj("HandScaler", (0, -0.3, -0.02), id="handScaler", children=[
         obj("Hand", comps=[{"type": "SpriteRenderer", "id": "handRender", "sprite": "sprites/hand.png", "size": [0.55, 0.55]}])])
     hub = mesh("Hub", "Sphere", "bench_metal", (0, 0, 0), 0.12, receive=False)
-    cap = obj("Caption", (0, 1.15, 0), comps=[{"type": "TextMesh", "text": "POWER", "characterSize": 0.28, "fontSize": 10, "bold": True, "color": "#ffffff"}])
+    # Small and close over the arc: a big caption reached the top HUD and the menu's title.
+    cap = obj("Caption", (0, 0.98, 0), comps=[{"type": "TextMesh", "text": "POWER", "characterSize": 0.16, "fontSize": 10, "bold": True, "color": "#ffffff"}])
     return obj("PowerMeter", pos, scale=1.45, id="meter", children=[dial, hub, hand, cap])
+
+
+HINT_Y, HINT_SIZE = 238, 24
+
+
+def hint_width(text):
+    return round(len(text) * HINT_SIZE * 0.6 + 36)  # DejaVu Sans Bold capitals are about 0.6 em wide
 
 
 def level_canvas(scenario, prompt_text, bonus):
@@ -843,9 +861,11 @@ def level_canvas(scenario, prompt_text, bonus):
     kids = [
         ui("SlapPrompt", rt(**FILL), id="prompt", children=[
             button("SlapButton", rt((0.5, 0), pos=(0, 150), size=(340, 120)), "#ff4f6d", "SLAP!", slap_calls, caption_size=64),
-            label("Hint", prompt_text, rt((0.5, 0), pos=(0, 60), size=(520, 50)), 28)]),
+            # Over the button, between it and the meter; the main menu's PLAY covers both on a bench level.
+            ui("Hint", rt((0.5, 0), pos=(0, HINT_Y), size=(hint_width(prompt_text), 42)), [img([0, 0, 0, 0.45], raycast=False)],
+               children=[label("Text", prompt_text, rt(**FILL), HINT_SIZE)])]),
         ui("CollectButton", rt(**FILL), id="collect", active=False, children=[
-            ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.35], raycast=False)], children=[
+            ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.5], raycast=False)], children=[
                 label("Caption", "YOU EARNED", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -8), size=(400, 40)), 30, color="#ffe9a0"),
                 label("Payout", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 4), size=(400, 84)), 72, id="payout")]),
             button("CollectTap", rt((0.5, 0), pos=(0, 160), size=(360, 120)), "#35c86a", "COLLECT",
@@ -872,14 +892,17 @@ def best_marker():
                             "startColor": "#ffe14a", "endColor": "#ffe14a", "useWorldSpace": False}]),
         obj("Flag", (3.2, 0, 0), children=[mesh("Pole", "Cylinder", "bench_metal", (0, 0.9, 0), (0.05, 0.9, 0.05)),
                                            mesh("Cloth", "Cube", "dress_yellow", (0.3, 1.55, 0), (0.6, 0.4, 0.03))]),
-        obj("Label", (0, 1.2, 0), comps=[{"type": "TextMesh", "id": "bestText", "text": "0m", "characterSize": 0.55, "fontSize": 10, "bold": True,
-                                          "color": "#ffe14a", "outlineColor": [0.35, 0.2, 0, 0.9]}]),
-        obj("Caption", (0, 2.0, 0), comps=[{"type": "TextMesh", "text": "BEST", "characterSize": 0.35, "fontSize": 10, "bold": True, "color": "#ffffff"}])])
+        # Beside the flag: at the centre the label sat behind the power meter's hand and in the flight's path.
+        obj("Label", (2.1, 1.2, 0), comps=[{"type": "TextMesh", "id": "bestText", "text": "0m", "characterSize": 0.55, "fontSize": 10, "bold": True,
+                                            "color": "#ffe14a", "outlineColor": [0.35, 0.2, 0, 0.9]}]),
+        obj("Caption", (2.1, 2.0, 0), comps=[{"type": "TextMesh", "text": "BEST", "characterSize": 0.35, "fontSize": 10, "bold": True, "color": "#ffffff"}])])
 
 
 def distance_label():
     return obj("DistanceHolder", id="distHolder", children=[
-        obj("Label", (0, 4.4, 0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 1.0, "fontSize": 10, "bold": True,
+        # 3 m ahead of the partner and a little smaller: straight over him it covered him at the top of a first-level
+        # throw (now he passes in front of it), and at rest it stays clear of the level HUD and the payout.
+        obj("Label", (0, 4.4, 3.0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 0.85, "fontSize": 10, "bold": True,
                                           "color": "#ffffff", "outlineWidth": 0.2, "outlineColor": [0.15, 0.1, 0.3, 0.9]}])])
 
 
@@ -908,7 +931,9 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
     find(girl, "Hand_R")["children"].append(charge)
     guy = character("guy", "Guy", "guy", "anim/characters/guy_walk.json", (0.36, 0, 0),
                     extra_comps=[fbik("guy", "guyIk", lh="#handHold"), lookik("guy", "guyLook", "#other_head", enabled=False)])
-    other = character("other", "OtherWoman", "other", "anim/characters/other_walk.json", (1.5, 0, 0),
+    # Drawn 4 m ahead of her walker (turned 180): the look starts as she comes up on his side, so in the slow
+    # motion she is passing beside him instead of already behind the camera.
+    other = character("other", "OtherWoman", "other", "anim/characters/other_walk.json", (-1.6, 0, -4.0),
                       extra_comps=[fbik("other", "otherIk", weight=0)])
     couple = obj("PlayerForwardWalking", (0, 0, 0), id="walkPair", comps=[
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
@@ -921,6 +946,13 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
         if kind == "hydrant":
             parts = [mesh("Body", "Cylinder", "hydrant", (0, 0.35, 0), (0.32, 0.35, 0.32)), mesh("Cap", "Sphere", "hydrant", (0, 0.72, 0), 0.34),
                      mesh("Nozzle", "Cylinder", "hydrant", (0, 0.45, 0), (0.14, 0.28, 0.14), rot=(0, 0, 90))]
+            # A striped works barrier in front, wider than the couple: seen past them in the prompt, it reads as what they will walk into.
+            for k in range(7):
+                parts.append(mesh("Stripe", "Cube", "hydrant" if k % 2 == 0 else "cone_stripe", (-1.05 + k * 0.35, 0.62, -0.32), (0.35, 0.2, 0.05)))
+            for dx in (-1.0, 1.0):
+                parts += [mesh("Leg", "Cube", "bench_metal", (dx, 0.3, -0.32), (0.06, 0.6, 0.06)),
+                          mesh("Foot", "Cube", "bench_metal", (dx, 0.03, -0.32), (0.08, 0.06, 0.4)),
+                          mesh("Lamp", "Sphere", "cone", (dx, 0.82, -0.32), 0.14, receive=False)]
         elif kind == "castle":
             parts = [mesh("Base", "Cube", "sandcastle", (0, 0.25, 0), (1.1, 0.5, 0.8)), mesh("Tower_L", "Cylinder", "sandcastle", (-0.4, 0.7, 0), (0.3, 0.4, 0.3)),
                      mesh("Tower_R", "Cylinder", "sandcastle", (0.4, 0.7, 0), (0.3, 0.4, 0.3)), mesh("Bucket", "Cylinder", "bucket", (0.8, 0.18, -0.3), (0.3, 0.18, 0.3))]
@@ -983,10 +1015,10 @@ def bench_level(name, theme, throw, anim_speed, trampolines, bonus, look, upgrad
                       extra_comps=[fbik("other", "otherIk", weight=1, lh="#otherHandTarget"), lookik("other", "otherLook", "#guy_head", weight=0.6)])
     pet = obj("PetTarget", (0.12, 1.28, 3.05), id="petTarget", comps=[{"type": "Animator", "id": "petAnim", "controller": "anim/characters/hand_pet.json"}])
     other_hand = obj("OtherHandTarget", (-0.12, 0.62, bench_z + 0.25), id="otherHandTarget")
-    nani = obj("Nani", (-0.3, 2.35, bench_z), id="nani", active=False,
+    nani = obj("Nani", (-0.3, 2.0, bench_z), id="nani", active=False,
                comps=[{"type": "lookAtCamera"}, {"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": 2.0, "EndDelay": 0, "StartDelay": 0}], children=[
         obj("Mark", rot=(0, 180, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}], children=[
-            obj("Text", comps=[{"type": "TextMesh", "text": "!?", "characterSize": 0.8, "fontSize": 10, "bold": True, "color": "#ff3b5c",
+            obj("Text", comps=[{"type": "TextMesh", "text": "!?", "characterSize": 0.6, "fontSize": 10, "bold": True, "color": "#ff3b5c",
                                 "outlineWidth": 0.2, "outlineColor": [1, 1, 1, 1]}])])])
     slap_pos = obj("SlapPos", (-0.85, 0, bench_z - 0.55), (0, 35, 0), id="slapPos")
     cam_anchor = obj("CameraSpot", (-1.1, 0, 0.2), tag="BenchCamera",
@@ -1005,7 +1037,7 @@ def bench_level(name, theme, throw, anim_speed, trampolines, bonus, look, upgrad
               "RedEye": "#redEye", "CollectButton": "#collect", "CollectedMoneyText": "#payout",
               "BestScoreLine": "#bestLine", "BestScore": "#bestText"}]
     kids = [render_settings(*look), obj("Scenery", children=park(theme)), bench(0, bench_z), bench(-2.6, 1.2, 60), girl, guy, other, pet, other_hand,
-            ragdoll_instance((-0.3, 0, bench_z)), power_meter((0, 2.9, bench_z), "needleAnim"), slap_pos, cam_anchor, nani,
+            ragdoll_instance((-0.3, 0, bench_z)), power_meter((-1.2, 2.0, bench_z), "needleAnim"), slap_pos, cam_anchor, nani,
             distance_label(), best_marker(), level_canvas(0, "TAP TO GET EVEN!", bonus)] + [trampoline(z, x) for z, x in trampolines]
     return obj(name, id="level", comps=comps, children=kids)
 
@@ -1026,6 +1058,8 @@ def shop_card(unit, title, icon_color, y):
         ui(f"{unit}Buy", rt((1, 0.5), pivot=(1, 0.5), pos=(-16, 0), size=(120, 110)),
            [img([1, 1, 1, 0], sprite=None), {"type": "Button", "onClick": [CLICK, call("Upgrade", unit, type_="UpgradeSystem")]}],
            id=f"{n}Buy", children=[
+               # The shop fades the face to 0.3 when the purse is short: over this dark green the white price still reads.
+               ui("Back", rt(**FILL), [img("#5a6a60", sprite="sprites/button_green.png", raycast=False)]),
                ui("Face", rt(**FILL), [img("#ffffff", sprite="sprites/button_green.png", raycast=False)], id=f"{n}BuyImage"),
                label("Up", "UPGRADE", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -10), size=(120, 30)), 20),
                label(f"{unit}Price", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 12), size=(120, 50)), 36, id=f"{n}Price")])])
@@ -1069,8 +1103,9 @@ def make_main_scene(levels):
         ui("Backdrop", rt(**FILL), [img([0, 0, 0, 0.0], sprite=None)]),
         label("Title", "SLAP FLY!", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(520, 100)), 84),
         label("Tagline", "CATCH HIM CHEATING. SEND HIM FLYING.", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -220), size=(520, 40)), 24, color="#fff2b0"),
-        button("PlayButton", rt((0.5, 0), pos=(0, 260), size=(340, 120)), "#ff4f6d", "PLAY", [gm("StartGame")], caption_size=64, id="playButton"),
-        button("ShopButton", rt((0.5, 0), pos=(0, 130), size=(260, 90)), "#7a5cff", "SHOP", [call("Show", "Shop", type_="UpgradeSystem")], caption_size=40)])
+        # PLAY covers the bench level's SLAP button and hint, which are up under the menu; SLAP! then takes its place.
+        button("PlayButton", rt((0.5, 0), pos=(0, 175), size=(360, 180)), "#ff4f6d", "PLAY", [gm("StartGame")], caption_size=72, id="playButton"),
+        button("ShopButton", rt((0.5, 0), pos=(0, 335), size=(280, 96)), "#7a5cff", "SHOP", [call("Show", "Shop", type_="UpgradeSystem")], caption_size=40)])
     pause_menu = ui("PauseMenu", rt(**FILL), id="pauseMenu", active=False, children=[
         dim(0.6),
         ui("Card", rt((0.5, 0.5), size=(420, 420)), [img("#ffffff", raycast=False), pop_tween()], children=[
@@ -1082,6 +1117,7 @@ def make_main_scene(levels):
         ui("Card", rt((0.5, 0.5), size=(440, 440)), [img("#ffffff", raycast=False), pop_tween(onFinished=[gm("PlaySound", "Lose")])], children=[
             label("Title", "OOPS!", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(400, 90)), 72, color="#ff4f6d"),
             label("Why", "You tripped before the slap!", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -130), size=(400, 40)), 26, color="#3a2d5c", bold=False),
+            ui("Face", rt((0.5, 0.5), pos=(0, -25), size=(110, 110)), [img(W, sprite="sprites/emoji_shock.png", raycast=False)]),
             button("RetryButton", rt((0.5, 0), pos=(0, 70), size=(320, 110)), "#ff8a3d", "RETRY", [gm("Back")], caption_size=52)])])
     win_menu = ui("WinMenu", rt(**FILL), id="winMenu", active=False, children=[
         dim(0.5),
@@ -1103,7 +1139,7 @@ def make_main_scene(levels):
               comps=[{"type": "Tween", "id": "shopTween", "animateScale": True, "fromScale": [0.7, 0.7, 0.7], "toScale": [1, 1, 1], "animateAlpha": True,
                       "fromAlpha": 0, "toAlpha": 1, "duration": 0.3, "ease": 4, "useUnscaledTime": True, "deactivateAtStart": True}],
               children=[
-                  dim(0.65),
+                  dim(0.93),  # the main menu stays up under the shop: its title must not show through this one
                   label("Title", "UPGRADES", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(500, 90)), 64),
                   shop_card("Slap", "SLAP", "#ff4f6d", 110),
                   shop_card("Earning", "EARNING", "#ffb020", -90),

@@ -149,8 +149,9 @@ TEST(Screenshots, MenuPromptAndFlightShowTheirUi) {
         EXPECT_GT(shots[i].colours(), 40) << cases[i].name << " looks blank";
     }
     const Shot &menu = shots[0], &prompt = shots[1], &flight = shots[2];
-    // Menu: the big red PLAY button low in the middle, the white title up top, the purse's coin top left.
-    EXPECT_GT(menu.share(150, 640, 390, 740, red), 0.5f);
+    // Menu: the big red PLAY button low in the middle (over the bench level's SLAP button), the white title
+    // up top, the purse's coin top left.
+    EXPECT_GT(menu.share(150, 760, 390, 860, red), 0.5f);
     EXPECT_GT(menu.share(60, 120, 480, 240, white), 0.08f);
     EXPECT_GT(menu.share(20, 20, 90, 85, coinGold), 0.2f);
     // Prompt: the red SLAP button where PLAY was, the menu gone (no title).
