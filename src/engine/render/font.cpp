@@ -97,6 +97,10 @@ Font::Font() : atlas_(static_cast<size_t>(kAtlas) * kAtlas, 0) {
     ok_ = true;
 }
 
+Font::~Font() {
+    for (void* f : faces_) delete static_cast<stbtt_fontinfo*>(f);
+}
+
 const Font::Glyph& Font::glyph(uint32_t cp, bool bold) {
     const uint64_t key = (static_cast<uint64_t>(bold) << 32) | cp;
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;

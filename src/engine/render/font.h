@@ -52,6 +52,10 @@ public:
         bool hasBitmap = false;
     };
 
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
 private:
     Font();
     const Glyph& glyph(uint32_t cp, bool bold);
