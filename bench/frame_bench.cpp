@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "support/alloc_counter.h"
+#include "support/bench_frames.h"
 
 
 
@@ -57,16 +58,8 @@ void BM_Frame(benchmark::State& state) {
     const long atStart = sf::test::allocations();
     Scene s;
     state.counters["setup_allocs"] = static_cast<double>(sf::test::allocations() - atStart);  // shows the counter is live
-    uint64_t frames = 0;
-    const long before = sf::test::allocations();
-    for (auto _ : state) {
-        s.world.frame(1.0f / 60.0f);
-        ++frames;
-    }
-    const long allocs = sf::test::allocations() - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    sf::test::runFramesCountingAllocations(state, s.world);
     state.counters["objects"] = static_cast<double>(s.world.objectCount());
-    if (allocs != 0) state.SkipWithError("heap allocations in steady-state frames");
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "support/alloc_counter.h"
+#include "support/bench_frames.h"
 
 namespace {
 
@@ -56,16 +57,8 @@ void run(benchmark::State& state, bool traced) {
     if (traced) trace = std::make_unique<sf::EventTrace>("/dev/null");
     {
         Scene s(trace.get());
-        uint64_t frames = 0;
-        const long before = sf::test::allocations();
-        for (auto _ : state) {
-            s.world.frame(1.0f / 60.0f);
-            ++frames;
-        }
-        const long allocs = sf::test::allocations() - before;
-        state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+        sf::test::runFramesCountingAllocations(state, s.world);
         state.counters["events_per_frame"] = 900;
-        if (allocs != 0) state.SkipWithError("heap allocations in steady-state frames");
     }
 }
 
