@@ -4,7 +4,36 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SF_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SF_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef SF_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace sf {
+
+namespace {
+#ifdef SF_LEAK_CHECKED
+// The leak check runs at exit. A GL driver unloaded before then takes its globals with it, and all it
+// still holds shows up as leaked from an unknown module; sanitized builds keep every library mapped.
+void keepLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keepLibrariesLoaded() {}
+#endif
+}  // namespace
 
 std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
     if (o.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -52,6 +81,7 @@ std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
 }
 
 GlWindow::~GlWindow() {
+    keepLibrariesLoaded();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
