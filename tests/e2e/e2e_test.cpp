@@ -139,7 +139,10 @@ TEST(Screenshots, MenuPromptAndFlightShowTheirUi) {
         // Without a display the program draws through SDL's offscreen driver, frame by frame.
         RunResult r = runGame(std::string(cases[i].args) + " --data-dir '" + data.path.string() + "' --screenshot '" + png + "'",
                               scratch, "-u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
-        if (r.code != 0 || !fs::exists(png)) GTEST_SKIP() << "no offscreen OpenGL here: " << r.err;
+        if (r.err.find("needs OpenGL, which is not available") != std::string::npos)
+            GTEST_SKIP() << "no offscreen OpenGL here: " << r.err;
+        ASSERT_EQ(r.code, 0) << cases[i].name << ": " << r.err;
+        ASSERT_TRUE(fs::exists(png)) << cases[i].name << ": " << r.err;
         const std::string bytes = slurp(png);
         std::string err;
         shots[i].img = Sprite::fromPng(bytes.data(), bytes.size(), err);
