@@ -1,4 +1,4 @@
-// The ragdoll flight of ../shared/bench/ragdoll-flight.txt, through the engine's frame path and,
+// The ragdoll flight of bench/ragdoll-flight.txt, through the engine's frame path and,
 // for the floor, as the same world in bare Bullet.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -217,7 +217,7 @@ void BM_RagdollFlight_RawBullet(benchmark::State& state) {
     Figures f;
     for (auto _ : state) {
         const double t0 = wallMicros();
-        auto raw = std::make_unique<RawWorld>(std::string(SLAPFLY_SHARED_DIR) + "/bench/ragdoll-flight.txt");
+        auto raw = std::make_unique<RawWorld>(std::string(SLAPFLY_BENCH_DIR) + "/ragdoll-flight.txt");
         raw->pelvis->applyCentralImpulse({0, 25, 25});
         int steps = 0;
         const double c0 = cpuMicros();
