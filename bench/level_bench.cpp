@@ -205,6 +205,23 @@ void BM_LevelTemplate_Instantiate(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelTemplate_Instantiate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// Tearing a level down at its end: the destroy and the frame that frees its tree, as CLAIM or RETRY does.
+void BM_LevelTemplate_Destroy(benchmark::State& state) {
+    const std::string path = std::string("templates/levels/") + kLevels[state.range(0)] + ".json";
+    state.SetLabel(kLevels[state.range(0)]);
+    World w;
+    Prefab p = w.loadTemplate(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameObject& root = w.instantiate(p);
+        w.frame(kFrame);
+        state.ResumeTiming();
+        w.destroy(root);
+        w.frame(kFrame);
+    }
+}
+BENCHMARK(BM_LevelTemplate_Destroy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace sf
 

@@ -743,6 +743,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
+    size_t teardownLevel_ = 0;  // nesting level of the World::destroyNow freeing this object, 0 when none
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -111,6 +111,35 @@ TEST_F(Destruction, AFailedLoadDuringUpdateLeavesTheFramesWalkIntact) {
     EXPECT_EQ(world().objectCount(), 3u);
 }
 
+// A load failing inside OnDestroy discards what it built while the outer teardown is under way; each
+// teardown frees its own objects and no other.
+TEST_F(Destruction, AFailedLoadInsideOnDestroyFreesOnlyWhatItBuilt) {
+    constexpr int kDepth = 6;
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < kDepth; ++i) {
+        auto& r = world().createObject("R" + std::to_string(i));
+        world().createObject("C" + std::to_string(i), &r.transform()).addComponent<LifecycleRecorder>();
+        roots.push_back(&r);
+    }
+    auto& kept = world().createObject("Kept");
+    kept.addComponent<LifecycleRecorder>();
+    for (int i = 0; i + 1 < kDepth; ++i) {
+        roots[i]->addComponent<LifecycleRecorder>().hook = [this](LifecycleRecorder&, const std::string& cb) {
+            if (cb == "OnDestroy") EXPECT_THROW(world().loadScene("test/scenes/broken_late.json"), sf::LoadError);
+        };
+    }
+    world().frame(0.02f);
+    events().clear();
+    for (GameObject* r : roots) world().destroy(*r);
+    world().frame(0.02f);
+    EXPECT_EQ(world().objectCount(), 1u);
+    for (int i = 0; i < kDepth; ++i)
+        EXPECT_EQ(std::count(events().begin(), events().end(), "C" + std::to_string(i) + ".OnDestroy"), 1) << i;
+    events().clear();
+    world().frame(0.02f);
+    EXPECT_EQ(events(), (Events{"Kept.Update", "Kept.LateUpdate"}));
+}
+
 TEST_F(Destruction, DestroyingAComponentLeavesItsObject) {
     auto& go = world().createObject("G");
     auto& rec = go.addComponent<LifecycleRecorder>();

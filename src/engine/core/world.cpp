@@ -552,10 +552,20 @@ void collectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 }  // namespace
 
 void World::destroyNow(GameObject& root) {
-    std::vector<GameObject*> all;
+    auto& im = *impl_;
+    if (im.teardown.size() <= im.teardownDepth) im.teardown.emplace_back();
+    const size_t level = ++im.teardownDepth;
+    std::vector<GameObject*>& all = im.teardown[level - 1];
+    struct Release {
+        Impl& im;
+        ~Release() { im.teardown[--im.teardownDepth].clear(); }
+    } release{im};
     collectSubtree(root, all);
     // Marked first so that callbacks below cannot queue a part of this subtree a second time.
-    for (GameObject* o : all) o->pendingDestroy_ = true;
+    for (GameObject* o : all) {
+        o->pendingDestroy_ = true;
+        o->teardownLevel_ = level;
+    }
     for (GameObject* o : all) {
         if (o->activeInHierarchy_) {
             o->activeInHierarchy_ = false;
@@ -567,7 +577,7 @@ void World::destroyNow(GameObject& root) {
         for (auto& c : o->components_)
             if (c->awoken_) guarded(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
     for (GameObject* o : all)
-        for (size_t i = 0; i < impl_->services.size(); ++i) impl_->services[i].second->objectDestroyed(*o);
+        for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->objectDestroyed(*o);
     // Detach the root, then drop everything.
     if (Transform* p = root.transform_->parent_) {
         auto& ch = p->children_;
@@ -575,26 +585,22 @@ void World::destroyNow(GameObject& root) {
         root.transform_->parent_ = nullptr;
     }
     // Only this subtree: other objects waiting for the end of the frame keep their place in the walk.
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
-                                     [&](Component* c) { return std::find(all.begin(), all.end(), c->go_) != all.end(); }),
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [level](Component* c) { return c->go_->teardownLevel_ == level; }),
                       behaviours_.end());
     for (GameObject* o : all) {
         for (auto& c : o->components_) stopRoutinesOf(*c);
         // Children go first so no transform points at a freed parent.
         o->transform_->children_.clear();
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                  [&](const std::unique_ptr<GameObject>& p) {
-                                      return p->pendingDestroy_ &&
-                                             std::find(all.begin(), all.end(), p.get()) != all.end();
-                                  }),
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [level](const std::unique_ptr<GameObject>& p) { return p->teardownLevel_ == level; }),
                    objects_.end());
 }
 
 void World::flushDestroyed() {
     auto& im = *impl_;
     while (!im.pendingComponents.empty()) {
-        std::vector<Component*> comps;
+        std::vector<Component*>& comps = im.flushComponents;
+        comps.clear();
         comps.swap(im.pendingComponents);
         for (Component* c : comps) {
             GameObject& o = *c->go_;
@@ -611,10 +617,12 @@ void World::flushDestroyed() {
         }
     }
     while (!pendingDestroy_.empty()) {
-        std::vector<GameObject*> roots;
+        std::vector<GameObject*>& roots = im.flushRoots;
+        roots.clear();
         roots.swap(pendingDestroy_);
         // Keep only the top-most of each destroyed subtree, chosen before any is freed; OnDestroy may queue more.
-        std::vector<GameObject*> tops;
+        std::vector<GameObject*>& tops = im.flushTops;
+        tops.clear();
         for (GameObject* o : roots) {
             bool underAnother = false;
             for (Transform* t = o->transform_->parent_; t; t = t->parent_)

@@ -1,6 +1,7 @@
 #pragma once
 // Engine-private state of a world.
 #include <coroutine>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ struct WaitEntry {
 };
 
 struct World::Impl {
+    // destroyNow's subtree lists, one per nesting level (OnDestroy may destroy more), kept for reuse.
+    std::deque<std::vector<GameObject*>> teardown;  // a deque: growing it keeps outer levels in place
+    size_t teardownDepth = 0;
+    // flushDestroyed's lists, swapped with the queues so both keep their capacity from frame to frame.
+    std::vector<Component*> flushComponents;
+    std::vector<GameObject*> flushRoots, flushTops;
     std::vector<RoutineSlot> routines;
     std::vector<uint32_t> freeRoutines;
     std::vector<WaitEntry> waits[3];  // 0: seconds and next frame, 1: end of frame, 2: physics step
