@@ -36,6 +36,16 @@ TEST(RandomSource, FloatRangeIncludesBothEnds) {
     EXPECT_GT(hi, 2.4f);
 }
 
+// (-0.9, 0.8) rounds past its top end when the draw is the largest: the result stays inside.
+TEST(RandomSource, FloatRangeNeverRoundsPastItsEnds) {
+    volatile float a = -0.9f, b = 0.8f;
+    ASSERT_GT(a + (b - a) * 1.0f, b) << "the pair no longer rounds past its end";
+    sf::Random r(11);
+    float hi = -1e9f;
+    for (int i = 0; i < (1 << 26); ++i) hi = std::max(hi, r.range(a, b));
+    EXPECT_EQ(hi, b);
+}
+
 TEST(RandomSource, SameSeedSameSequence) {
     sf::WorldOptions o;
     o.seed = 42;

@@ -1,5 +1,6 @@
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -92,7 +93,9 @@ int32_t Random::range(int32_t a, int32_t b) {
 
 float Random::range(float a, float b) {
     float u = static_cast<float>(next() >> 8) / static_cast<float>(0xFFFFFF);  // [0, 1]
-    return a + (b - a) * u;
+    // The sum can round one step past the far end; both ends are inclusive, never beyond.
+    const float v = a + (b - a) * u;
+    return a <= b ? std::clamp(v, a, b) : std::clamp(v, b, a);
 }
 
 Vec3 Random::insideUnitSphere() {
