@@ -15,6 +15,6 @@ void registerAssetLoader(const std::type_info& type, AssetLoaderFn fn);
 std::shared_ptr<void> loadAsset(World& w, const std::type_info& t, const std::string& rel);
 
 // Confines a data path to content/; returns it normalised, or throws LoadError naming `where`.
-std::string checkContentPath(const World& w, std::string_view rel, const std::string& where);
+std::string checkContentPath(World& w, std::string_view rel, const std::string& where);
 
 }  // namespace sf

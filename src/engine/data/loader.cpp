@@ -51,7 +51,9 @@ void registerAssetLoader(const std::type_info& t, AssetLoaderFn fn) {
 }
 
 // Confines a data path to content/; returns the normalised relative path or throws.
-std::string checkContentPath(const World& w, std::string_view rel, const std::string& where) {
+std::string checkContentPath(World& w, std::string_view rel, const std::string& where) {
+    auto& known = w.impl().contentPaths;
+    if (auto it = known.find(rel); it != known.end()) return it->second;
     fs::path p(std::string{rel});
     if (rel.empty()) throw LoadError(where + ": expected a path inside content/, got an empty string");
     if (p.is_absolute()) throw LoadError(where + ": path \"" + std::string(rel) + "\" must be relative to content/");
@@ -66,7 +68,7 @@ std::string checkContentPath(const World& w, std::string_view rel, const std::st
     auto rel2 = full.lexically_relative(root);
     if (ec1 || ec2 || rel2.empty() || *rel2.begin() == "..")
         throw LoadError(where + ": path \"" + std::string(rel) + "\" leaves content/ and is refused");
-    return n.generic_string();
+    return known.emplace(std::string(rel), n.generic_string()).first->second;
 }
 
 std::shared_ptr<void> loadAsset(World& w, const std::type_info& t, const std::string& rel) {
