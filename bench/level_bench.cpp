@@ -220,7 +220,8 @@ void BM_LevelTemplate_Destroy(benchmark::State& state) {
         w.frame(kFrame);
     }
 }
-BENCHMARK(BM_LevelTemplate_Destroy)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+// A fixed count: the untimed instantiation per iteration costs ten times the timed part.
+BENCHMARK(BM_LevelTemplate_Destroy)->DenseRange(0, 4)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sf
