@@ -130,7 +130,9 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     // machine's pace as the run goes: wider after a kill that found nothing committed, narrower after
     // one that did.
     std::mt19937 rng(20261223);
-    double windowMs = std::clamp(oneLevelMs * 1.5, 300.0, 3000.0), minWindow = windowMs, maxWindow = windowMs;
+    // A sanitized build plays several times slower, so the bounds follow the measured level too.
+    const double widest = std::max(5000.0, oneLevelMs * 4);
+    double windowMs = std::clamp(oneLevelMs * 1.5, 300.0, widest), minWindow = windowMs, maxWindow = windowMs;
     int committedRuns = 0;
     std::future<std::string> pending;  // the check of the last kill that committed, against an uninterrupted run
     for (int k = 0; k < kKills; ++k) {
@@ -172,7 +174,7 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
 
         int levels = 1;  // the uninterrupted run plays one level past those the killed run finished
         for (const Row& r : rows) levels += r.key == "Level";
-        windowMs = std::clamp(windowMs * (rows.empty() ? 1.03 : 0.93), 200.0, 5000.0);  // ~30 % of kills after commits
+        windowMs = std::clamp(windowMs * (rows.empty() ? 1.03 : 0.93), 200.0, widest);  // ~30 % of kills after commits
         minWindow = std::min(minWindow, windowMs);
         maxWindow = std::max(maxWindow, windowMs);
         if (rows.empty()) {
