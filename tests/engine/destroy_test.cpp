@@ -125,7 +125,9 @@ TEST_F(Destruction, AFailedLoadInsideOnDestroyFreesOnlyWhatItBuilt) {
     kept.addComponent<LifecycleRecorder>();
     for (int i = 0; i + 1 < kDepth; ++i) {
         roots[i]->addComponent<LifecycleRecorder>().hook = [this](LifecycleRecorder&, const std::string& cb) {
-            if (cb == "OnDestroy") EXPECT_THROW(world().loadScene("test/scenes/broken_late.json"), sf::LoadError);
+            if (cb == "OnDestroy") {
+                EXPECT_THROW(world().loadScene("test/scenes/broken_late.json"), sf::LoadError);
+            }
         };
     }
     world().frame(0.02f);
