@@ -136,7 +136,8 @@ TEST_F(Destruction, AFailedLoadInsideOnDestroyFreesOnlyWhatItBuilt) {
     world().frame(0.02f);
     EXPECT_EQ(world().objectCount(), 1u);
     for (int i = 0; i < kDepth; ++i)
-        EXPECT_EQ(std::count(events().begin(), events().end(), "C" + std::to_string(i) + ".OnDestroy"), 1) << i;
+        EXPECT_EQ(std::count(events().begin(), events().end(), "C" + std::to_string(i) + ".OnDestroy"), 1)
+            << i;
     events().clear();
     world().frame(0.02f);
     EXPECT_EQ(events(), (Events{"Kept.Update", "Kept.LateUpdate"}));

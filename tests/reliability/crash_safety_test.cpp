@@ -174,7 +174,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
 
         int levels = 1;  // the uninterrupted run plays one level past those the killed run finished
         for (const Row& r : rows) levels += r.key == "Level";
-        windowMs = std::clamp(windowMs * (rows.empty() ? 1.03 : 0.93), 200.0, widest);  // ~30 % of kills after commits
+        // ~30 % of kills after commits
+        windowMs = std::clamp(windowMs * (rows.empty() ? 1.03 : 0.93), 200.0, widest);
         minWindow = std::min(minWindow, windowMs);
         maxWindow = std::max(maxWindow, windowMs);
         if (rows.empty()) {

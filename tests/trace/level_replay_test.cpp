@@ -28,13 +28,14 @@ int draggedFrames(const std::string& recording) {
 TEST(LevelReplay, AWalkingAndABenchLevelWithADragReplayByteForByte) {
     TempDir dir;
     const std::string rec = dir.file("rec.jsonl");
-    ASSERT_EQ(runGame("--autoplay --levels 2 --summary-json " + dir.file("sum.json") + " --record-input " + rec +
-                          " --trace " + dir.file("t0.jsonl") + " --data-dir " + dir.file("d0"),
+    ASSERT_EQ(runGame("--autoplay --levels 2 --summary-json " + dir.file("sum.json") + " --record-input " +
+                          rec + " --trace " + dir.file("t0.jsonl") + " --data-dir " + dir.file("d0"),
                       dir.file("err")),
               0)
         << "autoplay of the main scene did not finish two levels: " << readFile(dir.file("err"));
     const std::string summary = readFile(dir.file("sum.json"));
-    ASSERT_TRUE(summary.find("\"walking\"") != std::string::npos && summary.find("\"bench\"") != std::string::npos)
+    ASSERT_TRUE(summary.find("\"walking\"") != std::string::npos &&
+                summary.find("\"bench\"") != std::string::npos)
         << "the first two levels are not one walking and one bench level: " << summary;
     EXPECT_GE(draggedFrames(readFile(rec)), 5) << "the player steers the flight by dragging";
 

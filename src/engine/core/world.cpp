@@ -585,15 +585,18 @@ void World::destroyNow(GameObject& root) {
         root.transform_->parent_ = nullptr;
     }
     // Only this subtree: other objects waiting for the end of the frame keep their place in the walk.
-    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [level](Component* c) { return c->go_->teardownLevel_ == level; }),
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(),
+                                     [level](Component* c) { return c->go_->teardownLevel_ == level; }),
                       behaviours_.end());
     for (GameObject* o : all) {
         for (auto& c : o->components_) stopRoutinesOf(*c);
         // Children go first so no transform points at a freed parent.
         o->transform_->children_.clear();
     }
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [level](const std::unique_ptr<GameObject>& p) { return p->teardownLevel_ == level; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(),
+                       [level](const std::unique_ptr<GameObject>& p) { return p->teardownLevel_ == level; }),
+        objects_.end());
 }
 
 void World::flushDestroyed() {
