@@ -227,6 +227,28 @@ struct InputReplay::Parser {
         ++p;
         return true;
     }
+    // The fields of one object up to its closing brace: each name one of `names`, at most once (marked in
+    // `seen`); `field(which, at)` reads the value of names[which].
+    template <size_t N, class Field>
+    bool fields(const char* const (&names)[N], bool (&seen)[N], const char* unknown, Field&& field) {
+        for (;;) {
+            const char* at = (ws(), p);
+            std::string_view n;
+            if (!name(n) || !expect(':', ":")) return false;
+            size_t which = N;
+            for (size_t i = 0; i < N; ++i)
+                if (n == names[i]) which = i;
+            if (which == N) return fail(at, std::string(unknown) + " \"" + std::string(n) + "\"");
+            if (seen[which]) return fail(at, "field \"" + std::string(n) + "\" given twice");
+            seen[which] = true;
+            if (!field(which, at)) return false;
+            if (peek(',')) {
+                ++p;
+                continue;
+            }
+            return expect('}', "} or ,");
+        }
+    }
     bool numberStart() {
         ws();
         return p < end && (*p == '-' || (*p >= '0' && *p <= '9'));
@@ -380,49 +402,48 @@ struct InputReplay::Parser {
         static constexpr const char* names[11] = {"dt", "n", "held", "p", "down", "up", "keys", "kd", "touches", "screen", "pause"};
         if (!expect('{', "{ at the start of a frame")) return false;
         if (peek('}')) return fail(p, "a frame needs \"dt\"");
-        for (;;) {
-            const char* at = (ws(), p);
-            std::string_view n;
-            if (!name(n) || !expect(':', ":")) return false;
-            int which = -1;
-            for (int i = 0; i < 11; ++i)
-                if (n == names[i]) which = i;
-            if (which < 0) return fail(at, "unknown field \"" + std::string(n) + "\"");
-            if (seen[which]) return fail(at, "field \"" + std::string(n) + "\" given twice");
-            seen[which] = true;
+        const bool ok = fields(names, seen, "unknown field", [&](size_t which, const char* at) {
             int64_t v = 0;
-            bool ok = true;
             switch (which) {
                 case 0:
-                    ok = real(f.dt, "dt");
-                    if (ok && f.dt < 0) return fail(at, "\"dt\" must not be negative");
-                    break;
-                case 1: ok = integer(repeat, 1, kMaxRepeat, "n"); break;
-                case 2: ok = boolean(f.held, "held"); break;
-                case 3: ok = vec2(f.pos, "p"); break;
-                case 4: ok = integer(v, 0, 1'000'000, "down"), f.downs = static_cast<int32_t>(v); break;
-                case 5: ok = integer(v, 0, 1'000'000, "up"), f.ups = static_cast<int32_t>(v); break;
-                case 6: ok = intArray(f.keys, RecordedFrame::kMaxKeys, f.keyCount, "keys"); break;
-                case 7: ok = intArray(f.keyDowns, RecordedFrame::kMaxKeys, f.keyDownCount, "kd"); break;
-                case 8: ok = touches(f); break;
+                    if (!real(f.dt, "dt")) return false;
+                    if (f.dt < 0) return fail(at, "\"dt\" must not be negative");
+                    return true;
+                case 1:
+                    return integer(repeat, 1, kMaxRepeat, "n");
+                case 2:
+                    return boolean(f.held, "held");
+                case 3:
+                    return vec2(f.pos, "p");
+                case 4: {
+                    const bool ok = integer(v, 0, 1'000'000, "down");
+                    f.downs = static_cast<int32_t>(v);
+                    return ok;
+                }
+                case 5: {
+                    const bool ok = integer(v, 0, 1'000'000, "up");
+                    f.ups = static_cast<int32_t>(v);
+                    return ok;
+                }
+                case 6:
+                    return intArray(f.keys, RecordedFrame::kMaxKeys, f.keyCount, "keys");
+                case 7:
+                    return intArray(f.keyDowns, RecordedFrame::kMaxKeys, f.keyDownCount, "kd");
+                case 8:
+                    return touches(f);
                 case 9: {
                     int64_t w = 0, h = 0;
-                    ok = expect('[', "[") && integer(w, 1, 16384, "screen") && expect(',', ",") &&
-                         integer(h, 1, 16384, "screen") && expect(']', "]");
+                    const bool ok = expect('[', "[") && integer(w, 1, 16384, "screen") && expect(',', ",") &&
+                                    integer(h, 1, 16384, "screen") && expect(']', "]");
                     f.screenW = static_cast<int>(w);
                     f.screenH = static_cast<int>(h);
-                    break;
+                    return ok;
                 }
-                case 10: ok = boolean(f.togglePause, "pause"); break;
+                default:
+                    return boolean(f.togglePause, "pause");
             }
-            if (!ok) return false;
-            if (peek(',')) {
-                ++p;
-                continue;
-            }
-            if (!expect('}', "} or ,")) return false;
-            break;
-        }
+        });
+        if (!ok) return false;
         if (!seen[0]) return fail(begin, "a frame needs \"dt\"");
         ws();
         if (p != end) return fail(p, "text after the frame");
@@ -433,39 +454,33 @@ struct InputReplay::Parser {
         bool seen[5] = {};
         static constexpr const char* names[5] = {"slapfly-input", "scene", "seed", "width", "height"};
         if (!expect('{', "{ (the first line is the recording's header)")) return false;
-        for (;;) {
-            const char* at = (ws(), p);
-            std::string_view n;
-            if (!name(n) || !expect(':', ":")) return false;
-            int which = -1;
-            for (int i = 0; i < 5; ++i)
-                if (n == names[i]) which = i;
-            if (which < 0) return fail(at, "unknown header field \"" + std::string(n) + "\"");
-            if (seen[which]) return fail(at, "field \"" + std::string(n) + "\" given twice");
-            seen[which] = true;
+        const bool ok = fields(names, seen, "unknown header field", [&](size_t which, const char* at) {
             int64_t v = 0;
             bool ok = true;
             switch (which) {
                 case 0:
-                    ok = integer(v, 1, INT32_MAX, "slapfly-input");
-                    if (ok && v != kVersion)
+                    if (!integer(v, 1, INT32_MAX, "slapfly-input")) return false;
+                    if (v != kVersion)
                         return fail(at, "version " + std::to_string(v) + " is not known here (this build reads version " +
                                             std::to_string(kVersion) + ")");
                     h.version = static_cast<int>(v);
                     break;
-                case 1: ok = text(h.scene, "scene"); break;
-                case 2: ok = u64(h.seed, "seed"), h.hasSeed = true; break;
-                case 3: ok = integer(v, 0, 16384, "width"), h.width = static_cast<int>(v); break;
-                case 4: ok = integer(v, 0, 16384, "height"), h.height = static_cast<int>(v); break;
+                case 1:
+                    ok = text(h.scene, "scene");
+                    break;
+                case 2:
+                    ok = u64(h.seed, "seed"), h.hasSeed = true;
+                    break;
+                case 3:
+                    ok = integer(v, 0, 16384, "width"), h.width = static_cast<int>(v);
+                    break;
+                default:
+                    ok = integer(v, 0, 16384, "height"), h.height = static_cast<int>(v);
+                    break;
             }
-            if (!ok) return false;
-            if (peek(',')) {
-                ++p;
-                continue;
-            }
-            if (!expect('}', "} or ,")) return false;
-            break;
-        }
+            return ok;
+        });
+        if (!ok) return false;
         if (!seen[0]) return fail(begin, "not a slapfly input recording (no \"slapfly-input\" version)");
         ws();
         if (p != end) return fail(p, "text after the header");
