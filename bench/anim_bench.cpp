@@ -13,7 +13,6 @@
 #include "platform/ik.h"
 #include "support/alloc_counter.h"
 
-
 namespace sf {
 namespace {
 
@@ -33,11 +32,21 @@ Character build(World& w, Setup s) {
         const char* name;
         int parent;  // index into c.bones; 0 is the root
         Vec3 at;
-    } tree[] = {{"Hips", 0, {0, 1, 0}},        {"Spine", 1, {0, 0.2f, 0}},   {"Chest", 2, {0, 0.2f, 0}},
-                {"Neck", 3, {0, 0.25f, 0}},    {"Head", 4, {0, 0.1f, 0}},    {"LThigh", 1, {-0.1f, -0.05f, 0}},
-                {"LCalf", 6, {0, -0.45f, 0.02f}}, {"LFoot", 7, {0, -0.45f, 0}}, {"RThigh", 1, {0.1f, -0.05f, 0}},
-                {"RCalf", 9, {0, -0.45f, 0.02f}}, {"RFoot", 10, {0, -0.45f, 0}}, {"LArm", 3, {-0.2f, 0.2f, 0}},
-                {"LForearm", 12, {-0.25f, 0, -0.02f}}, {"RArm", 3, {0.2f, 0.2f, 0}}, {"RForearm", 14, {0.25f, 0, -0.02f}}};
+    } tree[] = {{"Hips", 0, {0, 1, 0}},
+                {"Spine", 1, {0, 0.2f, 0}},
+                {"Chest", 2, {0, 0.2f, 0}},
+                {"Neck", 3, {0, 0.25f, 0}},
+                {"Head", 4, {0, 0.1f, 0}},
+                {"LThigh", 1, {-0.1f, -0.05f, 0}},
+                {"LCalf", 6, {0, -0.45f, 0.02f}},
+                {"LFoot", 7, {0, -0.45f, 0}},
+                {"RThigh", 1, {0.1f, -0.05f, 0}},
+                {"RCalf", 9, {0, -0.45f, 0.02f}},
+                {"RFoot", 10, {0, -0.45f, 0}},
+                {"LArm", 3, {-0.2f, 0.2f, 0}},
+                {"LForearm", 12, {-0.25f, 0, -0.02f}},
+                {"RArm", 3, {0.2f, 0.2f, 0}},
+                {"RForearm", 14, {0.25f, 0, -0.02f}}};
     c.bones[0] = &c.root->transform();
     for (int i = 0; i < 15; ++i) {
         c.bones[i + 1] = &w.createObject(tree[i].name, c.bones[tree[i].parent]).transform();
@@ -93,13 +102,21 @@ void frameCost(benchmark::State& state, Setup s) {
         ++frames;
     }
     const long allocs = sf::test::allocations() - before;
-    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(frames));
-    if (allocs != 0) state.SkipWithError(("steady-state frames allocated " + std::to_string(allocs) + " times").c_str());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(frames));
+    if (allocs != 0)
+        state.SkipWithError(("steady-state frames allocated " + std::to_string(allocs) + " times").c_str());
 }
 
-void BM_Frame_BonesOnly_Baseline(benchmark::State& s) { frameCost(s, Setup::BonesOnly); }
-void BM_Frame_Animator15Bones(benchmark::State& s) { frameCost(s, Setup::Animator); }
-void BM_Frame_Animator15Bones_FullBodyIK_LookAtIK(benchmark::State& s) { frameCost(s, Setup::AnimatorAndIK); }
+void BM_Frame_BonesOnly_Baseline(benchmark::State& s) {
+    frameCost(s, Setup::BonesOnly);
+}
+void BM_Frame_Animator15Bones(benchmark::State& s) {
+    frameCost(s, Setup::Animator);
+}
+void BM_Frame_Animator15Bones_FullBodyIK_LookAtIK(benchmark::State& s) {
+    frameCost(s, Setup::AnimatorAndIK);
+}
 BENCHMARK(BM_Frame_BonesOnly_Baseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Animator15Bones)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Animator15Bones_FullBodyIK_LookAtIK)->Unit(benchmark::kMicrosecond);

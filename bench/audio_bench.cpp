@@ -1,7 +1,7 @@
 // Audio: cost of mixing one 60 Hz frame (800 stereo frames at 48 kHz; the time column is per frame)
-// by voice count, against a baseline that only sums pre-resampled mono samples; heap allocations per PlaySound and per mixed frame.
+// by voice count, against a baseline that only sums pre-resampled mono samples; heap allocations per
+// PlaySound and per mixed frame.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -14,8 +14,6 @@
 #include "audio/AudioSystem.h"
 #include "engine/audio/mixer.h"
 #include "support/alloc_counter.h"
-
-
 
 namespace sf {
 namespace {
@@ -53,8 +51,14 @@ void BM_MixFrame(benchmark::State& state) {
             while (m.playingVoices() < voices) src.playOneShot(src.clip, 0.1f);
     }
 }
-BENCHMARK(BM_MixFrame)->ArgNames({"voices", "ch", "pitch%"})
-    ->Args({1, 1, 100})->Args({8, 1, 100})->Args({8, 1, 137})->Args({8, 2, 137})->Args({32, 1, 137})->Args({64, 1, 137});
+BENCHMARK(BM_MixFrame)
+    ->ArgNames({"voices", "ch", "pitch%"})
+    ->Args({1, 1, 100})
+    ->Args({8, 1, 100})
+    ->Args({8, 1, 137})
+    ->Args({8, 2, 137})
+    ->Args({32, 1, 137})
+    ->Args({64, 1, 137});
 
 // The floor: summing N mono voices already at the output rate, no interpolation, no bookkeeping.
 void BM_MixFrameBaseline(benchmark::State& state) {

@@ -11,8 +11,6 @@
 #include "support/alloc_counter.h"
 #include "support/bench_frames.h"
 
-
-
 namespace {
 
 // A typical per-frame behaviour: reads the clock and moves its object a little.
@@ -47,8 +45,10 @@ struct Scene {
             auto& d = go.addComponent<Drifter>();
             d.speed = 0.001f * static_cast<float>(i);
             // Half wait on seconds (spread so some resume every frame), half on the next frame.
-            if (i % 2 == 0) d.startRoutine(waitsSeconds(0.05f + 0.001f * static_cast<float>(i % 100)));
-            else d.startRoutine(waitsFrames());
+            if (i % 2 == 0)
+                d.startRoutine(waitsSeconds(0.05f + 0.001f * static_cast<float>(i % 100)));
+            else
+                d.startRoutine(waitsFrames());
         }
         for (int i = 0; i < 120; ++i) world.frame(1.0f / 60.0f);  // warm up: capacities settle
     }
@@ -57,7 +57,8 @@ struct Scene {
 void BM_Frame(benchmark::State& state) {
     const long atStart = sf::test::allocations();
     Scene s;
-    state.counters["setup_allocs"] = static_cast<double>(sf::test::allocations() - atStart);  // shows the counter is live
+    state.counters["setup_allocs"] =
+        static_cast<double>(sf::test::allocations() - atStart);  // shows the counter is live
     sf::test::runFramesCountingAllocations(state, s.world);
     state.counters["objects"] = static_cast<double>(s.world.objectCount());
 }

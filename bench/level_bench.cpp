@@ -65,7 +65,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1 / 60.0f;
-constexpr int kSettle = 30;     // frames after a part of the level begins that may allocate (switching parts)
+constexpr int kSettle = 30;  // frames after a part of the level begins that may allocate (switching parts)
 constexpr int kRestFrames = 240;  // the level left at rest, untouched, after the payout shows
 
 enum Part { Walk, Await, Flight, Rest, Parts };
@@ -141,11 +141,13 @@ void playLevel(benchmark::State& state, int index) {
     state.counters["frames"] = double(frames) / double(state.iterations());
     state.counters["cpu_ms_per_played_s"] = cpu * 1e3 / played;
     state.counters["cpu_us_per_frame"] = cpu * 1e6 / double(frames);
-    const std::pair<const char*, FramePhase> phases[] = {
-        {"physics_step", FramePhase::PhysicsStep}, {"step_callbacks", FramePhase::FixedCallbacks},
-        {"step_routines", FramePhase::StepRoutines}, {"callbacks", FramePhase::Callbacks},
-        {"routines", FramePhase::Routines},          {"engine", FramePhase::Engine},
-        {"destroy", FramePhase::Destroy}};
+    const std::pair<const char*, FramePhase> phases[] = {{"physics_step", FramePhase::PhysicsStep},
+                                                         {"step_callbacks", FramePhase::FixedCallbacks},
+                                                         {"step_routines", FramePhase::StepRoutines},
+                                                         {"callbacks", FramePhase::Callbacks},
+                                                         {"routines", FramePhase::Routines},
+                                                         {"engine", FramePhase::Engine},
+                                                         {"destroy", FramePhase::Destroy}};
     for (auto& [name, ph] : phases)
         state.counters[std::string("us_per_frame_") + name] = timing.seconds(ph) * 1e6 / double(frames);
     state.counters["physics_steps_per_frame"] = double(timing.steps) / double(frames);
@@ -163,8 +165,12 @@ void playLevel(benchmark::State& state, int index) {
     }
 }
 
-void BM_Level_Bench(benchmark::State& s) { playLevel(s, 0); }
-void BM_Level_Walking(benchmark::State& s) { playLevel(s, 1); }
+void BM_Level_Bench(benchmark::State& s) {
+    playLevel(s, 0);
+}
+void BM_Level_Walking(benchmark::State& s) {
+    playLevel(s, 1);
+}
 BENCHMARK(BM_Level_Bench)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Level_Walking)->Unit(benchmark::kMillisecond)->Iterations(3);
 

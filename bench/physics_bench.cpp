@@ -28,7 +28,8 @@ double cpuMicros() {
     return t.tv_sec * 1e6 + t.tv_nsec * 1e-3;
 }
 double wallMicros() {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 double peakRssMb() {
     rusage u;
@@ -53,11 +54,13 @@ struct Figures {
 
 void report(benchmark::State& state, const Figures& f) {
     state.counters["us_per_step_median"] = median(f.stepMicros);
-    state.counters["us_per_step_best"] = f.stepMicros.empty() ? 0 : *std::min_element(f.stepMicros.begin(), f.stepMicros.end());
+    state.counters["us_per_step_best"] =
+        f.stepMicros.empty() ? 0 : *std::min_element(f.stepMicros.begin(), f.stepMicros.end());
     state.counters["steps_to_rest"] = f.stepsToRest;
     state.counters["startup_us"] = f.startupMicros;
     state.counters["cpu_ms_per_sim_s"] = f.simSeconds > 0 ? f.flightCpuMicros / 1000 / f.simSeconds : 0;
-    state.counters["allocs_per_step"] = f.steadySteps ? static_cast<double>(f.steadyAllocs) / f.steadySteps : 0;
+    state.counters["allocs_per_step"] =
+        f.steadySteps ? static_cast<double>(f.steadyAllocs) / f.steadySteps : 0;
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
@@ -124,10 +127,12 @@ struct RawWorld {
     std::vector<std::pair<std::string, btRigidBody*>> named;
     btRigidBody* pelvis = nullptr;
 
-    btRigidBody* add(btCollisionShape* s, float mass, const btTransform& t, float friction, float restitution) {
+    btRigidBody* add(btCollisionShape* s, float mass, const btTransform& t, float friction,
+                     float restitution) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0) s->calculateLocalInertia(mass, inertia);
-        auto b = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(mass, nullptr, s, inertia));
+        auto b = std::make_unique<btRigidBody>(
+            btRigidBody::btRigidBodyConstructionInfo(mass, nullptr, s, inertia));
         b->setWorldTransform(t);
         b->setFriction(friction);
         b->setRestitution(restitution);
@@ -141,18 +146,30 @@ struct RawWorld {
         if (!in) throw std::runtime_error("cannot read " + file);
         std::string line;
         float fr = 0.5f, rest = 0, lin = 0.2f, ang = 0.2f, soft = 1, bias = 0.3f, relax = 1;
-        struct J { std::string a, b; btVector3 p, t; float swing, twist; };
+        struct J {
+            std::string a, b;
+            btVector3 p, t;
+            float swing, twist;
+        };
         std::vector<J> js;
         while (std::getline(in, line)) {
             line = line.substr(0, line.find('#'));
             std::istringstream s(line);
             std::string k;
             if (!(s >> k)) continue;
-            if (k == "gravity") { float x, y, z; s >> x >> y >> z; world.setGravity({x, y, z}); }
-            else if (k == "pair_friction") { s >> fr; fr = std::sqrt(fr); }
-            else if (k == "pair_restitution") s >> rest;
-            else if (k == "sleep") s >> lin >> ang >> gDeactivationTime;
-            else if (k == "cone_limit") s >> soft >> bias >> relax;
+            if (k == "gravity") {
+                float x, y, z;
+                s >> x >> y >> z;
+                world.setGravity({x, y, z});
+            } else if (k == "pair_friction") {
+                s >> fr;
+                fr = std::sqrt(fr);
+            } else if (k == "pair_restitution")
+                s >> rest;
+            else if (k == "sleep")
+                s >> lin >> ang >> gDeactivationTime;
+            else if (k == "cone_limit")
+                s >> soft >> bias >> relax;
             else if (k == "body") {
                 std::string name, kind;
                 s >> name >> kind;
@@ -166,7 +183,8 @@ struct RawWorld {
                     s >> r >> h >> m >> x >> y >> z;
                     shapes.push_back(std::make_unique<btCapsuleShape>(r, h));
                 }
-                btRigidBody* b = add(shapes.back().get(), m, btTransform(btQuaternion::getIdentity(), {x, y, z}), fr, rest);
+                btRigidBody* b = add(shapes.back().get(), m,
+                                     btTransform(btQuaternion::getIdentity(), {x, y, z}), fr, rest);
                 b->setSleepingThresholds(lin, ang);
                 b->setDamping(0, 0);
                 named.push_back({name, b});
@@ -187,7 +205,8 @@ struct RawWorld {
                 float x, y, z, hx, hy, hz, yaw;
                 s >> x >> y >> z >> hx >> hy >> hz >> yaw;
                 shapes.push_back(std::make_unique<btBoxShape>(btVector3(hx, hy, hz)));
-                add(shapes.back().get(), 0, btTransform(btQuaternion(btVector3(0, 1, 0), yaw), {x, y, z}), fr, rest);
+                add(shapes.back().get(), 0, btTransform(btQuaternion(btVector3(0, 1, 0), yaw), {x, y, z}), fr,
+                    rest);
             }
         }
         auto find = [&](const std::string& n) {
@@ -199,7 +218,8 @@ struct RawWorld {
             btRigidBody* a = find(j.a);
             btRigidBody* b = find(j.b);
             btVector3 x = j.t.normalized(), y(0, 0, 1), z = x.cross(y);
-            btTransform frame(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()), j.p);
+            btTransform frame(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()),
+                              j.p);
             auto c = std::make_unique<btConeTwistConstraint>(*a, *b, a->getWorldTransform().inverse() * frame,
                                                              b->getWorldTransform().inverse() * frame);
             c->setLimit(j.swing, j.swing, j.twist, soft, bias, relax);

@@ -2,15 +2,15 @@
 // (exit included), headless and with a window under SDL's offscreen driver; and the peak resident
 // memory of a 10-level headless autoplay. Each run gets a data directory a first run already made.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -104,12 +104,17 @@ void startToFirstFrame(benchmark::State& state, std::vector<std::string> args, s
     state.counters["peak_rss_mb"] = rss;
 }
 
-void BM_StartToFirstFrame_Headless(benchmark::State& s) { startToFirstFrame(s, {"--headless"}, {}); }
+void BM_StartToFirstFrame_Headless(benchmark::State& s) {
+    startToFirstFrame(s, {"--headless"}, {});
+}
 void BM_StartToFirstFrame_OffscreenWindow(benchmark::State& s) {
     startToFirstFrame(s, {}, {"SDL_VIDEODRIVER=offscreen"});
 }
 BENCHMARK(BM_StartToFirstFrame_Headless)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartToFirstFrame_OffscreenWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame_OffscreenWindow)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // Peak RSS of the whole process over 10 levels of the built-in player, and its pace.
 void BM_Autoplay10Levels(benchmark::State& state) {
@@ -117,8 +122,8 @@ void BM_Autoplay10Levels(benchmark::State& state) {
     for (auto _ : state) {
         TempDir dir;
         const std::string log = dir.path + "/log.txt";
-        Run r = run({"--headless", "--autoplay", "--levels", "10", "--data-dir", dir.path + "/data", "--summary-json",
-                     dir.path + "/summary.json"},
+        Run r = run({"--headless", "--autoplay", "--levels", "10", "--data-dir", dir.path + "/data",
+                     "--summary-json", dir.path + "/summary.json"},
                     {"SDL_AUDIODRIVER=dummy"}, log);
         if (r.status != 0) {
             state.SkipWithError(("autoplay failed: " + tail(log)).c_str());

@@ -18,10 +18,18 @@ class Owner final : public Component {};
 Routine loop(Kind k) {
     for (;;) {
         switch (k) {
-            case Kind::NextFrame: co_await wait::nextFrame(); break;
-            case Kind::Seconds: co_await wait::seconds(0); break;
-            case Kind::FrameEnd: co_await wait::frameEnd(); break;
-            default: co_await wait::physicsStep(); break;
+            case Kind::NextFrame:
+                co_await wait::nextFrame();
+                break;
+            case Kind::Seconds:
+                co_await wait::seconds(0);
+                break;
+            case Kind::FrameEnd:
+                co_await wait::frameEnd();
+                break;
+            default:
+                co_await wait::physicsStep();
+                break;
         }
     }
 }
@@ -43,11 +51,21 @@ void resumes(benchmark::State& state, Kind k) {
     if (allocs != 0) state.SkipWithError("steady-state resumes allocated");
 }
 
-void BM_FrameBaseline_NoRoutines(benchmark::State& s) { resumes(s, Kind::None); }
-void BM_Resume1000_NextFrame(benchmark::State& s) { resumes(s, Kind::NextFrame); }
-void BM_Resume1000_Seconds(benchmark::State& s) { resumes(s, Kind::Seconds); }
-void BM_Resume1000_FrameEnd(benchmark::State& s) { resumes(s, Kind::FrameEnd); }
-void BM_Resume1000_PhysicsStep(benchmark::State& s) { resumes(s, Kind::PhysicsStep); }
+void BM_FrameBaseline_NoRoutines(benchmark::State& s) {
+    resumes(s, Kind::None);
+}
+void BM_Resume1000_NextFrame(benchmark::State& s) {
+    resumes(s, Kind::NextFrame);
+}
+void BM_Resume1000_Seconds(benchmark::State& s) {
+    resumes(s, Kind::Seconds);
+}
+void BM_Resume1000_FrameEnd(benchmark::State& s) {
+    resumes(s, Kind::FrameEnd);
+}
+void BM_Resume1000_PhysicsStep(benchmark::State& s) {
+    resumes(s, Kind::PhysicsStep);
+}
 BENCHMARK(BM_FrameBaseline_NoRoutines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Resume1000_NextFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Resume1000_Seconds)->Unit(benchmark::kMicrosecond);

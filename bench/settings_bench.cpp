@@ -43,7 +43,6 @@ void countSqliteAllocations() {
 
 }  // namespace
 
-
 namespace sf {
 namespace {
 

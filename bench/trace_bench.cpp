@@ -62,8 +62,12 @@ void run(benchmark::State& state, bool traced) {
     }
 }
 
-void BM_Frame_NoTrace(benchmark::State& state) { run(state, false); }
-void BM_Frame_Traced(benchmark::State& state) { run(state, true); }
+void BM_Frame_NoTrace(benchmark::State& state) {
+    run(state, false);
+}
+void BM_Frame_Traced(benchmark::State& state) {
+    run(state, true);
+}
 BENCHMARK(BM_Frame_NoTrace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Traced)->Unit(benchmark::kMicrosecond);
 

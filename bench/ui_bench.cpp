@@ -14,8 +14,6 @@
 #include "platform/ui.h"
 #include "support/alloc_counter.h"
 
-
-
 namespace sf {
 namespace {
 
@@ -125,11 +123,16 @@ void BM_FrameWithPointer(benchmark::State& state) {
     const long a0 = sf::test::allocations();
     for (auto _ : state) {
         const int phase = n % 6;
-        if (phase == 0) in.press({540, 360});        // on the joystick
-        else if (phase == 2) in.move({600, 400});
-        else if (phase == 3) in.release();
-        else if (phase == 4) in.press({360, 660});   // on a button, released next frame
-        else if (phase == 5) in.release();
+        if (phase == 0)
+            in.press({540, 360});  // on the joystick
+        else if (phase == 2)
+            in.move({600, 400});
+        else if (phase == 3)
+            in.release();
+        else if (phase == 4)
+            in.press({360, 660});  // on a button, released next frame
+        else if (phase == 5)
+            in.release();
         std::snprintf(buf, sizeof buf, "%06d", n % 1000000);
         s.score->setText(buf);
         s.w.frame(1 / 60.0f);

@@ -1,13 +1,13 @@
 // Fuzzes the command-line parser: bytes split at NUL into arguments. Any outcome other than a
 // parsed line within the documented ranges, or a refusal with a reason, is a finding.
+#include "app/command_line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "app/command_line.h"
 
 namespace {
 [[noreturn]] void finding(const char* what) {
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (c->fps < 1 || c->fps > 10000) finding("--fps out of range");
-    if (c->width < 64 || c->width > 16384 || c->height < 64 || c->height > 16384) finding("size out of range");
+    if (c->width < 64 || c->width > 16384 || c->height < 64 || c->height > 16384)
+        finding("size out of range");
     if (c->frames < -1) finding("--frames below -1");
     if (c->levels != -1 && c->levels < 1) finding("--levels below 1");
     if (c->scene.empty()) finding("empty scene");

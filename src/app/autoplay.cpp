@@ -26,7 +26,8 @@ std::string levelName() {
 
 }  // namespace
 
-Autoplay::Autoplay(World& w, int levels) : w_(w), levels_(levels), verbose_(std::getenv("SLAPFLY_AUTOPLAY_VERBOSE") != nullptr) {}
+Autoplay::Autoplay(World& w, int levels)
+    : w_(w), levels_(levels), verbose_(std::getenv("SLAPFLY_AUTOPLAY_VERBOSE") != nullptr) {}
 
 GameObject* Autoplay::visible(const char* name) const {
     GameObject* go = w_.find(name);
@@ -37,15 +38,20 @@ GameObject* Autoplay::visible(const char* name) const {
     rt->screenRect(lo, size);
     if (size.x < 4 || size.y < 4) return nullptr;
     const Vec2 c{lo.x + size.x * 0.5f, lo.y + size.y * 0.5f};
-    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(w_.screenWidth()) || c.y > static_cast<float>(w_.screenHeight())) return nullptr;
+    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(w_.screenWidth()) ||
+        c.y > static_cast<float>(w_.screenHeight()))
+        return nullptr;
     // Covered by a panel or a backdrop: a person could not tap it.
-    for (GameObject* hit = UISystem::of(w_).hitTest(c); hit; hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
+    for (GameObject* hit = UISystem::of(w_).hitTest(c); hit;
+         hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
         if (hit == go) return go;
     return nullptr;
 }
 
 void Autoplay::tap(GameObject& go) {
-    if (verbose_) std::fprintf(stderr, "autoplay: frame %lld taps %s\n", static_cast<long long>(frame_), go.name.c_str());
+    if (verbose_)
+        std::fprintf(stderr, "autoplay: frame %lld taps %s\n", static_cast<long long>(frame_),
+                     go.name.c_str());
     Vec2 lo, size;
     RectTransform::of(go)->screenRect(lo, size);
     // A quick tap: down and up between two frames clicks in the coming frame.
@@ -62,9 +68,12 @@ int32_t Autoplay::numberIn(const char* name) const {
     int32_t v = -1;
     bool neg = false;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '-' && v < 0 && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1]))) neg = true;
-        else if (std::isdigit(static_cast<unsigned char>(s[i]))) v = (v < 0 ? 0 : v * 10) + (s[i] - '0');
-        else if (v >= 0 && s[i] != ',') break;
+        if (s[i] == '-' && v < 0 && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))
+            neg = true;
+        else if (std::isdigit(static_cast<unsigned char>(s[i])))
+            v = (v < 0 ? 0 : v * 10) + (s[i] - '0');
+        else if (v >= 0 && s[i] != ',')
+            break;
     }
     return v >= 0 && neg ? -v : v;
 }
@@ -93,7 +102,8 @@ void Autoplay::beforeFrame() {
     ++frame_;
     UISystem::of(w_).layout();
     // The purse is loaded on the controller's first frame.
-    if (startPurse_ < 0 && frame_ > 1 && read("GameManager", "isPlaying").found) startPurse_ = read("GameManager", "Money").i;
+    if (startPurse_ < 0 && frame_ > 1 && read("GameManager", "isPlaying").found)
+        startPurse_ = read("GameManager", "Money").i;
     if (recordNext_) {
         recordNext_ = false;
         record();
@@ -101,7 +111,8 @@ void Autoplay::beforeFrame() {
     if (!lastBuy_.empty()) {
         const int32_t purse = read("GameManager", "Money").i;
         if (purse == lastPurse_ - lastPrice_)
-            bought_.push_back({lastBuy_, lastPrice_, w_.settings().getInt(lastBuy_), static_cast<int32_t>(done_.size())});
+            bought_.push_back(
+                {lastBuy_, lastPrice_, w_.settings().getInt(lastBuy_), static_cast<int32_t>(done_.size())});
         lastBuy_.clear();
     }
     if (finished()) return endDrag();
@@ -143,7 +154,8 @@ void Autoplay::beforeFrame() {
             const std::string price = std::string(unit) + "Price", buy = std::string(unit) + "Buy";
             const int32_t p = numberIn(price.c_str());
             if (p > 0 && p < cheapest_) cheapest_ = p;
-            if (p > 0 && p <= purse && visible(buy.c_str()) && (!best || p < bestPrice)) best = unit, bestPrice = p;
+            if (p > 0 && p <= purse && visible(buy.c_str()) && (!best || p < bestPrice))
+                best = unit, bestPrice = p;
         }
         if (best) {
             lastBuy_ = best;
@@ -203,7 +215,11 @@ void Autoplay::beforeFrame() {
     seen_ = 0;
 }
 
-AutoplayRun::AutoplayRun(const CommandLine& c) : active_(c.autoplay), framesLimited_(c.frames >= 0), levels_(c.levels > 0 ? c.levels : 5), summary_(c.summaryJson) {}
+AutoplayRun::AutoplayRun(const CommandLine& c)
+    : active_(c.autoplay),
+      framesLimited_(c.frames >= 0),
+      levels_(c.levels > 0 ? c.levels : 5),
+      summary_(c.summaryJson) {}
 
 void AutoplayRun::start(World& w) {
     if (active_) player_ = std::make_unique<Autoplay>(w, levels_);
@@ -213,7 +229,8 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
     if (!player_) return 0;
     int rc = 0;
     if (!player_->finished() && !framesLimited_) {
-        std::fprintf(stderr, "slapfly: autoplay finished %zu of %d levels before the run ended\n", player_->levels().size(), levels_);
+        std::fprintf(stderr, "slapfly: autoplay finished %zu of %d levels before the run ended\n",
+                     player_->levels().size(), levels_);
         rc = 1;
     }
     if (!summary_.empty()) {
@@ -230,9 +247,10 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
 
 std::string Autoplay::describe(const AutoplayLevel& l) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "level %d (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
-                  l.index + 1, l.scenario.c_str(), l.level.c_str(), l.distance, l.payout, l.bonus, l.purse, l.slapLevel,
-                  l.earningLevel);
+    std::snprintf(buf, sizeof buf,
+                  "level %d (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
+                  l.index + 1, l.scenario.c_str(), l.level.c_str(), l.distance, l.payout, l.bonus, l.purse,
+                  l.slapLevel, l.earningLevel);
     return buf;
 }
 
@@ -241,16 +259,17 @@ std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
     o << "{\n  \"levels\": [";
     for (size_t i = 0; i < done_.size(); ++i) {
         const AutoplayLevel& l = done_[i];
-        o << (i ? "," : "") << "\n    {\"index\": " << l.index << ", \"scenario\": \"" << l.scenario << "\", \"level\": \"" << l.level
-          << "\", \"distance\": " << l.distance << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus
-          << ", \"purse\": " << l.purse << ", \"upgrades\": {\"Slap\": " << l.slapLevel << ", \"Earning\": " << l.earningLevel
+        o << (i ? "," : "") << "\n    {\"index\": " << l.index << ", \"scenario\": \"" << l.scenario
+          << "\", \"level\": \"" << l.level << "\", \"distance\": " << l.distance
+          << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus << ", \"purse\": " << l.purse
+          << ", \"upgrades\": {\"Slap\": " << l.slapLevel << ", \"Earning\": " << l.earningLevel
           << "}, \"losses\": " << l.losses << "}";
     }
     o << "\n  ],\n  \"purchases\": [";
     for (size_t i = 0; i < bought_.size(); ++i) {
         const AutoplayPurchase& p = bought_[i];
-        o << (i ? "," : "") << "\n    {\"unit\": \"" << p.unit << "\", \"price\": " << p.price << ", \"level\": " << p.newLevel
-          << ", \"after_levels\": " << p.afterLevels << "}";
+        o << (i ? "," : "") << "\n    {\"unit\": \"" << p.unit << "\", \"price\": " << p.price
+          << ", \"level\": " << p.newLevel << ", \"after_levels\": " << p.afterLevels << "}";
     }
     o << "\n  ],\n  \"start_purse\": " << (startPurse_ < 0 ? 0 : startPurse_) << ",\n  \"frames\": " << frames
       << ",\n  \"simulated_seconds\": " << seconds << "\n}\n";

@@ -12,15 +12,15 @@
 namespace sf {
 
 struct AutoplayLevel {
-    int32_t index = 0;          // the level counter of the finished level (0 for the first)
-    std::string scenario;       // "bench" or "walking"
-    std::string level;          // the level template's root name
-    int32_t distance = 0;       // metres flown
-    int32_t payout = 0;         // the flight's payout
-    int32_t bonus = 0;          // the win panel's level bonus
-    int32_t purse = 0;          // the purse after collecting
+    int32_t index = 0;     // the level counter of the finished level (0 for the first)
+    std::string scenario;  // "bench" or "walking"
+    std::string level;     // the level template's root name
+    int32_t distance = 0;  // metres flown
+    int32_t payout = 0;    // the flight's payout
+    int32_t bonus = 0;     // the win panel's level bonus
+    int32_t purse = 0;     // the purse after collecting
     int32_t slapLevel = 0, earningLevel = 0;
-    int32_t losses = 0;         // tries lost on this level before it was finished
+    int32_t losses = 0;  // tries lost on this level before it was finished
 };
 
 struct AutoplayPurchase {
@@ -49,7 +49,7 @@ private:
     enum class Phase { Idle, Flight };
     GameObject* visible(const char* name) const;  // active, on screen and the top-most thing under its centre
     void tap(GameObject& go);
-    int32_t numberIn(const char* name) const;       // first integer in a Text, or -1
+    int32_t numberIn(const char* name) const;  // first integer in a Text, or -1
     void record();
     void endDrag();
 

@@ -55,31 +55,52 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             if (!value(v)) return false;
             if (!parseNumber(v, out, static_cast<std::decay_t<decltype(out)>>(lo),
                              static_cast<std::decay_t<decltype(out)>>(hi))) {
-                error = a + ": \"" + v + "\" is not a number in " + std::to_string(lo) + ".." + std::to_string(hi);
+                error = a + ": \"" + v + "\" is not a number in " + std::to_string(lo) + ".." +
+                        std::to_string(hi);
                 return false;
             }
             return true;
         };
         bool ok = true;
-        if (a == "--help" || a == "-h") c.help = true;
-        else if (a == "--version") c.version = true;
-        else if (a == "--data-dir") ok = value(c.dataDir);
-        else if (a == "--scene") ok = value(c.scene);
-        else if (a == "--headless") c.headless = true;
-        else if (a == "--frames") ok = number(c.frames, int64_t{0}, int64_t{1} << 40);
-        else if (a == "--fps") ok = number(c.fps, 1, 10000);
-        else if (a == "--autoplay") c.autoplay = true;
-        else if (a == "--levels") ok = number(c.levels, 1, 1000000);
-        else if (a == "--summary-json") ok = value(c.summaryJson);
-        else if (a == "--screenshot") ok = value(c.screenshot);
-        else if (a == "--seed") { ok = number(c.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max()); c.seedSet = true; }
-        else if (a == "--width") ok = number(c.width, 64, 16384);
-        else if (a == "--height") ok = number(c.height, 64, 16384);
-        else if (a == "--fullscreen") c.fullscreen = true;
-        else if (a == "--record-audio") ok = value(c.recordAudio);
-        else if (a == "--trace") ok = value(c.trace);
-        else if (a == "--record-input") ok = value(c.recordInput);
-        else if (a == "--replay") ok = value(c.replay);
+        if (a == "--help" || a == "-h")
+            c.help = true;
+        else if (a == "--version")
+            c.version = true;
+        else if (a == "--data-dir")
+            ok = value(c.dataDir);
+        else if (a == "--scene")
+            ok = value(c.scene);
+        else if (a == "--headless")
+            c.headless = true;
+        else if (a == "--frames")
+            ok = number(c.frames, int64_t{0}, int64_t{1} << 40);
+        else if (a == "--fps")
+            ok = number(c.fps, 1, 10000);
+        else if (a == "--autoplay")
+            c.autoplay = true;
+        else if (a == "--levels")
+            ok = number(c.levels, 1, 1000000);
+        else if (a == "--summary-json")
+            ok = value(c.summaryJson);
+        else if (a == "--screenshot")
+            ok = value(c.screenshot);
+        else if (a == "--seed") {
+            ok = number(c.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max());
+            c.seedSet = true;
+        } else if (a == "--width")
+            ok = number(c.width, 64, 16384);
+        else if (a == "--height")
+            ok = number(c.height, 64, 16384);
+        else if (a == "--fullscreen")
+            c.fullscreen = true;
+        else if (a == "--record-audio")
+            ok = value(c.recordAudio);
+        else if (a == "--trace")
+            ok = value(c.trace);
+        else if (a == "--record-input")
+            ok = value(c.recordInput);
+        else if (a == "--replay")
+            ok = value(c.replay);
         else {
             error = "unknown argument \"" + a + "\"";
             return std::nullopt;

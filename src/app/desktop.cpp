@@ -1,8 +1,6 @@
 // The desktop loop: one frame per iteration, phase by phase.
 #include "desktop.h"
 
-#include "autoplay.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "autoplay.h"
 #include "engine/audio/mixer.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/gl_renderer.h"
@@ -56,13 +55,15 @@ std::string screenshotName(const std::string& dataDir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::filesystem::path p = dir / (std::string("slapfly-") + stamp + ".png");
-    for (int i = 2; std::filesystem::exists(p); ++i) p = dir / (std::string("slapfly-") + stamp + "-" + std::to_string(i) + ".png");
+    for (int i = 2; std::filesystem::exists(p); ++i)
+        p = dir / (std::string("slapfly-") + stamp + "-" + std::to_string(i) + ".png");
     return p.string();
 }
 
 }  // namespace
 
-int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay, std::string& why) {
+int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay,
+               std::string& why) {
     noDisplay = false;
     // Headless runs never reach a sound device.
     if (offscreen) setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -138,9 +139,11 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         if (!session.beforeFrame(world, frameReal, pause) && c.frames < 0) break;
         if (pause) togglePause(world, heldScale);
         if (overlay) {
-            std::snprintf(text, sizeof text, "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
-                          real * 1000.0, lastWork * 1000.0, world.time().physicsStepsThisFrame(), world.objectCount(),
-                          gl.stats().drawCalls, gl.stats().triangles);
+            std::snprintf(
+                text, sizeof text,
+                "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
+                real * 1000.0, lastWork * 1000.0, world.time().physicsStepsThisFrame(), world.objectCount(),
+                gl.stats().drawCalls, gl.stats().triangles);
             gl.setOverlay(text);
         } else {
             gl.setOverlay(nullptr);
@@ -159,8 +162,10 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         }
         if (ev.screenshot) {
             std::string err, path = screenshotName(dataDir);
-            if (gl.saveScreenshot(path, err)) world.log().write("screenshot saved to " + path);
-            else world.log().write("slapfly: screenshot: " + err);
+            if (gl.saveScreenshot(path, err))
+                world.log().write("screenshot saved to " + path);
+            else
+                world.log().write("slapfly: screenshot: " + err);
         }
         lastWork = std::chrono::duration<double>(Clock::now() - frameStart).count();
         workSum += lastWork;
@@ -181,9 +186,10 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     }
     if (c.frames >= 0) {
         const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(stderr, "slapfly: %lld frames in %.2f s (%.1f fps; frame work %.2f ms on average) on %s\n",
-                     static_cast<long long>(frames), secs, frames / secs, workSum * 1000.0 / std::max<int64_t>(frames, 1),
-                     win->glDescription().c_str());
+        std::fprintf(stderr,
+                     "slapfly: %lld frames in %.2f s (%.1f fps; frame work %.2f ms on average) on %s\n",
+                     static_cast<long long>(frames), secs, frames / secs,
+                     workSum * 1000.0 / std::max<int64_t>(frames, 1), win->glDescription().c_str());
     }
     return autoplay.finish(frames, simulated);
 }

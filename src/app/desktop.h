@@ -8,7 +8,8 @@ namespace sf {
 
 // Runs the scene until quit or --frames. Returns the exit code. When no window or GL context can be
 // had, returns 1 with `noDisplay` set and `why` saying so, before any frame ran.
-int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay, std::string& why);
+int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay,
+               std::string& why);
 
 class World;
 // Esc: the game's own Pause / Resume when a game flow controller is published, else the clock.

@@ -7,9 +7,9 @@
 #include "autoplay.h"
 #include "command_line.h"
 #include "desktop.h"
-#include "trace_flags.h"
 #include "engine/audio/mixer.h"
 #include "platform/engine.h"
+#include "trace_flags.h"
 
 namespace {
 
@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
     }
     if (!cl->screenshot.empty()) {
         int rc = sf::runDesktop(*cl, dataDir, true, noDisplay, why);
-        if (noDisplay) std::fprintf(stderr, "slapfly: --screenshot needs OpenGL, which is not available: %s\n", why.c_str());
+        if (noDisplay)
+            std::fprintf(stderr, "slapfly: --screenshot needs OpenGL, which is not available: %s\n",
+                         why.c_str());
         return rc;
     }
     return runHeadless(*cl);

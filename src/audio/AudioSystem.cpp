@@ -9,7 +9,8 @@ namespace {
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -24,7 +25,10 @@ const audio* findByName(const std::vector<audio>& table, const std::string& name
 }  // namespace
 
 void audio::describe(Fields<audio>& f) {
-    f.field("Name", &audio::Name).field("Clip", &audio::Clip).field("Volume", &audio::Volume).field("Pitch", &audio::Pitch);
+    f.field("Name", &audio::Name)
+        .field("Clip", &audio::Clip)
+        .field("Volume", &audio::Volume)
+        .field("Pitch", &audio::Pitch);
 }
 
 void AudioSystem::describe(TypeInfo<AudioSystem>& t) {

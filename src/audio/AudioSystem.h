@@ -21,10 +21,10 @@ public:
 
 class AudioSystem final : public Component {
 public:
-    static inline Ref<AudioSystem> init;  // published on creation
-    std::vector<audio> Audios;            // index = position
-    Ref<AudioSource> AS;                  // the source the next sound uses
-    Ref<GameObject> SrsHoulder;           // carries the pooled sources; created and owned by this
+    static inline Ref<AudioSystem> init;     // published on creation
+    std::vector<audio> Audios;               // index = position
+    Ref<AudioSource> AS;                     // the source the next sound uses
+    Ref<GameObject> SrsHoulder;              // carries the pooled sources; created and owned by this
     std::vector<Ref<AudioSource>> AudioSrs;  // the pool, in creation order
 
     void PlaySound(int32_t SoundIndex, float Volume, float Pitch);

@@ -33,9 +33,12 @@ void CollisionDetect::OnTriggerExit(Collider& other) {
 void CollisionDetect::CallAction(std::string_view Type, const GameObject& Go) {
     for (const std::string& tag : Target) {
         if (!Go.compareTag(tag)) continue;
-        if (Type == "Enter") EnterAction.invoke();
-        else if (Type == "Stay") StayEvent.invoke();
-        else ExitEvent.invoke();
+        if (Type == "Enter")
+            EnterAction.invoke();
+        else if (Type == "Stay")
+            StayEvent.invoke();
+        else
+            ExitEvent.invoke();
     }
 }
 

@@ -30,11 +30,15 @@ void MoveTo::OnDisable() {
     MoveAlittle = false;
 }
 
-Vec3 MoveTo::position() const { return UseLocal ? transform().localPosition() : transform().position(); }
+Vec3 MoveTo::position() const {
+    return UseLocal ? transform().localPosition() : transform().position();
+}
 
 void MoveTo::setPosition(Vec3 p) {
-    if (UseLocal) transform().setLocalPosition(p);
-    else transform().setPosition(p);
+    if (UseLocal)
+        transform().setLocalPosition(p);
+    else
+        transform().setPosition(p);
 }
 
 void MoveTo::Update() {

@@ -11,8 +11,8 @@ class MoveTo final : public Component {
 public:
     std::string Tag;  // looked up only while To is empty and when longer than one character
     Ref<Transform> To;
-    float Speed = 3;  // blend rate per second, both phases
-    float Delay = 0.1f;  // seconds of drift before following
+    float Speed = 3;             // blend rate per second, both phases
+    float Delay = 0.1f;          // seconds of drift before following
     float StartDistance = 0;     // largest drift offset on x and on y
     float MinStartDistance = 0;  // smallest drift offset on x and on y
 

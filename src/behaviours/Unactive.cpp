@@ -40,8 +40,10 @@ void Unactive::FixedUpdate() {
 Routine Unactive::UnactiveDelay() {
     IsActive = false;
     co_await wait::seconds(EndDelay);
-    if (FinalAction == Unactive_Destroy::Destroy) world().destroy(gameObject());
-    else gameObject().setActive(false);
+    if (FinalAction == Unactive_Destroy::Destroy)
+        world().destroy(gameObject());
+    else
+        gameObject().setActive(false);
 }
 
 }  // namespace sf

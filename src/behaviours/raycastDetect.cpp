@@ -44,10 +44,17 @@ void raycastDetect::SetRay() {
     }
     Color c;
     switch (DebugRay) {
-        case Debuging::RedLine: c = Color{1, 0, 0, 1}; break;
-        case Debuging::GreenLine: c = Color{0, 1, 0, 1}; break;
-        case Debuging::BlueLine: c = Color{0, 0, 1, 1}; break;
-        default: return;
+        case Debuging::RedLine:
+            c = Color{1, 0, 0, 1};
+            break;
+        case Debuging::GreenLine:
+            c = Color{0, 1, 0, 1};
+            break;
+        case Debuging::BlueLine:
+            c = Color{0, 0, 1, 1};
+            break;
+        default:
+            return;
     }
     world().service<DebugLines>().drawLine(origin, origin + direction * Distance, c);
 }

@@ -18,7 +18,7 @@ public:
     CastType casttype = CastType::EveryFrame;
     int32_t LayerMask = 0;  // bit i: physics layer i; 0 hits nothing
     Debuging DebugRay = Debuging::none;
-    float Distance = 0;  // length of the ray
+    float Distance = 0;                // length of the ray
     std::vector<std::string> Targets;  // tags of a wanted hit; a tag listed twice raises twice
 
 private:

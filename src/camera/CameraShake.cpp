@@ -57,7 +57,8 @@ Routine CameraShake::Shake(Properties properties) {
         if (movePercent >= 1 || completionPercent == 0) {
             const float d = DampingCurve(completionPercent, properties.dampingPercent);
             angle_radians += pi + (random().value() - 0.5f) * pi * properties.noisePercent;
-            currentWaypoint = Vec3{std::cos(angle_radians), std::sin(angle_radians), 0} * properties.strength * d;
+            currentWaypoint =
+                Vec3{std::cos(angle_radians), std::sin(angle_radians), 0} * properties.strength * d;
             previousWaypoint = transform().localPosition();
             moveDistance = Vec3::distance(currentWaypoint, previousWaypoint);
             const Vec3 tilt = Vec3{currentWaypoint.y, currentWaypoint.x, 0}.normalized();

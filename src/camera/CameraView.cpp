@@ -15,7 +15,9 @@ void CamView::describe(Fields<CamView>& f) {
         .field("MaxDistance", &CamView::MaxDistance);
 }
 
-void CameraView::describe(TypeInfo<CameraView>& t) { t.field("camViews", &CameraView::camViews); }
+void CameraView::describe(TypeInfo<CameraView>& t) {
+    t.field("camViews", &CameraView::camViews);
+}
 SF_COMPONENT(CameraView);
 
 }  // namespace sf

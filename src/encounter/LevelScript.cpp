@@ -96,7 +96,9 @@ SF_COMPONENT(LevelScript);
 // ---------------------------------------------------------------------------------------------
 // Engine callbacks
 
-void LevelScript::Awake() { init = this; }
+void LevelScript::Awake() {
+    init = this;
+}
 
 void LevelScript::Start() {
     bestScore = settings().getFloat("bestS");
@@ -107,8 +109,10 @@ void LevelScript::Start() {
     } else {
         BestScoreLine->gameObject().setActive(false);
     }
-    if (scenario != Scenario::bensh) WalkStart();
-    else benchSenarioStart();
+    if (scenario != Scenario::bensh)
+        WalkStart();
+    else
+        benchSenarioStart();
 }
 
 void LevelScript::Update() {
@@ -171,7 +175,8 @@ void LevelScript::WalkUpdate() {
         PlayerForwardWalking->translate(step, Space::Self);
         GirlForwardWalking->translate(step, Space::Self);
     }
-    if (!StartCheating && std::fabs(PlayerForwardWalking->position().z - GirlForwardWalking->position().z) < 0.7f) {
+    if (!StartCheating &&
+        std::fabs(PlayerForwardWalking->position().z - GirlForwardWalking->position().z) < 0.7f) {
         startRoutine(CheaterLook());
         startRoutine(GirlLook());
         StartCheating = true;
@@ -183,8 +188,10 @@ void LevelScript::WalkUpdate() {
 // The slap
 
 void LevelScript::Slap() {
-    if (scenario != Scenario::bensh) WalkSlap();
-    else BenshSlap();
+    if (scenario != Scenario::bensh)
+        WalkSlap();
+    else
+        BenshSlap();
 }
 
 void LevelScript::BenshSlap() {

@@ -26,9 +26,9 @@ public:
     Scenario scenario = Scenario::bensh;
     Ref<GameObject> GirlPlayer;
     Ref<GameObject> CheaterGuy;
-    Ref<GameObject> CheaterGirl;  // a slot for the scene; nothing reads it
-    Ref<Animator> GirlPlayerAnim;  // "Stand", "Slap", "waitingSlap", "Angree", trigger "Fall"
-    Ref<Animator> cheaterGuyAnim;  // trigger "Fall"
+    Ref<GameObject> CheaterGirl;    // a slot for the scene; nothing reads it
+    Ref<Animator> GirlPlayerAnim;   // "Stand", "Slap", "waitingSlap", "Angree", trigger "Fall"
+    Ref<Animator> cheaterGuyAnim;   // trigger "Fall"
     Ref<Animator> CheaterGirlAnim;  // "Scared"
     Ref<FullBodyBipedIK> GirlPlayerIk;
     Ref<FullBodyBipedIK> CheaterGuyIK;
@@ -36,7 +36,7 @@ public:
     std::vector<Ref<Animator>> CheaterHandsAnim;  // bench: run at AnimationsSpeed, frozen at the slap
     Ref<Animator> TimingHolder;                   // walking: the level's timing animation
     float AnimationsSpeed = 0;
-    Ref<Transform> PlayerMoveToSlapPos;  // bench: where the player's character glides to
+    Ref<Transform> PlayerMoveToSlapPos;                  // bench: where the player's character glides to
     std::vector<Ref<GameObject>> ObjectsToRemoveOnSlap;  // the slap prompt
     Ref<Animator> SlapIkAnima;
     Ref<Transform> SlappingHand;  // bench: where the "Hit" effect appears

@@ -2,7 +2,9 @@
 
 namespace sf {
 
-void RagDollScript::describe(TypeInfo<RagDollScript>& t) { t.field("rb", &RagDollScript::rb); }
+void RagDollScript::describe(TypeInfo<RagDollScript>& t) {
+    t.field("rb", &RagDollScript::rb);
+}
 SF_COMPONENT(RagDollScript);
 
 void RagDollScript::OnTriggerEnter(Collider& other) {

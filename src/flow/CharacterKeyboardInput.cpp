@@ -28,6 +28,8 @@ float CharacterKeyboardInput::GetVerticalMovementInput() {
     return useRawInput ? input().axisRaw(verticalInputAxis) : input().axis(verticalInputAxis);
 }
 
-bool CharacterKeyboardInput::IsJumpKeyPressed() { return input().key(jumpKey); }
+bool CharacterKeyboardInput::IsJumpKeyPressed() {
+    return input().key(jumpKey);
+}
 
 }  // namespace sf

@@ -347,7 +347,9 @@ void GameManager::NextLevel() {
     StartGame();
 }
 
-void GameManager::Back() { MainMenu(); }
+void GameManager::Back() {
+    MainMenu();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Score and money
@@ -372,7 +374,9 @@ void GameManager::AddLevelMoney(int32_t Value) {
     if (UI.LevelMoney) ShowNumber(UI.LevelMoney, LevelMoney);
 }
 
-void GameManager::Collect() { AddMoney(LevelMoney); }
+void GameManager::Collect() {
+    AddMoney(LevelMoney);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Camera follow
@@ -387,9 +391,13 @@ void GameManager::SetCamera(Ref<Transform> target, Ref<Transform> LookatTarget, 
     camControl.CameraSmooth = Smooth;
 }
 
-void GameManager::SetCameraDistance(float Distance) { camControl.CameraDistance = Distance; }
+void GameManager::SetCameraDistance(float Distance) {
+    camControl.CameraDistance = Distance;
+}
 
-void GameManager::SetCameraFollowType(FollowType Type) { camControl.CameraFollowType = Type; }
+void GameManager::SetCameraFollowType(FollowType Type) {
+    camControl.CameraFollowType = Type;
+}
 
 void GameManager::CameraControl() {
     CamControl& c = camControl;

@@ -32,7 +32,7 @@ struct GameUI {
     Ref<Text> Money;
     Ref<Text> LevelMoney;  // optional
     Ref<Text> Score;
-    Ref<Text> BestScore;   // the scene's label; never written here
+    Ref<Text> BestScore;  // the scene's label; never written here
     Ref<Text> Comment, Comment1, Comment2, Comment3;
     Ref<Text> CurrentLevel, NextLevel;
     Ref<Slider> Player_LevelSlide;

@@ -7,7 +7,8 @@ namespace sf {
 
 void GameManager::HCG_Tests() {
     const Input& in = input();
-    if (in.keyDown('p')) GiftScript::init->ShowGift(prizeSystem.PrizeGo, "ShowedPrizeOpened", "your gift", 1.0f);
+    if (in.keyDown('p'))
+        GiftScript::init->ShowGift(prizeSystem.PrizeGo, "ShowedPrizeOpened", "your gift", 1.0f);
     if (in.keyDown('g')) {
         for (auto& o : Go) {
             hcg->SmoothMoveTo(&o->transform(), {10, 10, 10}, 5, 0.5f, false);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "audio/AudioSystem.h"
+#include "flow/GameManager.h"
 #include "platform/haptics.h"
 #include "pooling/Emoji.h"
-#include "flow/GameManager.h"
 
 namespace sf {
 
@@ -38,7 +38,8 @@ void GameManager::CorsurUpdate() {
     const Vec2 p = in.pointerPosition();
     switch (UI.Corsur) {
         case UiCorsur::Continue:
-            if (!UI.CorsurImage->gameObject().activeInHierarchy()) UI.CorsurImage->gameObject().setActive(true);
+            if (!UI.CorsurImage->gameObject().activeInHierarchy())
+                UI.CorsurImage->gameObject().setActive(true);
             UI.CorsurImage->setPosition(Vec3{p.x, p.y, 0});
             if (in.pointerDown()) UI.CorsurImage->setLocalScale(Vec3{1.2f, 0.8f, 1.2f});
             if (in.pointerUp()) UI.CorsurImage->setLocalScale(Vec3{1, 1, 1});
@@ -57,7 +58,11 @@ void GameManager::CorsurUpdate() {
 }
 
 void GameManager::Comment(const std::string& Com, int32_t C) {
-    Ref<Text>* slot = C == 0 ? &UI.Comment : C == 1 ? &UI.Comment1 : C == 2 ? &UI.Comment2 : C == 3 ? &UI.Comment3 : nullptr;
+    Ref<Text>* slot = C == 0   ? &UI.Comment
+                      : C == 1 ? &UI.Comment1
+                      : C == 2 ? &UI.Comment2
+                      : C == 3 ? &UI.Comment3
+                               : nullptr;
     if (!slot) return;
     // Off and on again, so whatever the label starts on activation starts afresh.
     (*slot)->gameObject().setActive(false);
@@ -74,7 +79,8 @@ const std::string& PickOne(World& w, const std::vector<std::string>& list, const
 
 void GameManager::CommentType(bool GoodComment, int32_t CommentIndex) {
     const auto& list = GoodComment ? Com_Emo.GoodComments : Com_Emo.BadComments;
-    Comment(PickOne(world(), list, GoodComment ? "Com_Emo.GoodComments" : "Com_Emo.BadComments"), CommentIndex);
+    Comment(PickOne(world(), list, GoodComment ? "Com_Emo.GoodComments" : "Com_Emo.BadComments"),
+            CommentIndex);
 }
 
 void GameManager::EmojyType(bool isGoodEmojy, Vec3 P) {
@@ -84,7 +90,9 @@ void GameManager::EmojyType(bool isGoodEmojy, Vec3 P) {
     Emoji::inst->SetEmojie(name, P);
 }
 
-void GameManager::Vibrate(int32_t type) { Haptics::of(world()).play(type, false); }
+void GameManager::Vibrate(int32_t type) {
+    Haptics::of(world()).play(type, false);
+}
 
 void GameManager::ShowedPrizeOpened(bool Opened) {
     debugLog(Opened ? "The Prize been  Opened =True" : "The Prize been  Opened =False");
@@ -102,6 +110,8 @@ void GameManager::PlaySound(const std::string& Clip, float Volume, float Pitch) 
     AudioSystem::init->PlaySound(Clip, Volume, Pitch);
 }
 
-void GameManager::PlaySound(const std::string& Clip) { AudioSystem::init->PlaySound(Clip); }
+void GameManager::PlaySound(const std::string& Clip) {
+    AudioSystem::init->PlaySound(Clip);
+}
 
 }  // namespace sf

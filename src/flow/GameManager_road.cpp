@@ -6,8 +6,10 @@ namespace sf {
 
 namespace {
 void Countdown(road& r) {
-    if (r.STARTING_COUNT != 0) --r.STARTING_COUNT;
-    else r.STARTING_COUNT = r.STARTING_ROAD;
+    if (r.STARTING_COUNT != 0)
+        --r.STARTING_COUNT;
+    else
+        r.STARTING_COUNT = r.STARTING_ROAD;
 }
 }  // namespace
 
@@ -37,8 +39,10 @@ void GameManager::RoadUpdate() {
 }
 
 void GameManager::SpownRoad() {
-    if (Road.RoadPCount <= 0) SetNewRoadEnv();
-    else Road.RoadPCount -= 1;
+    if (Road.RoadPCount <= 0)
+        SetNewRoadEnv();
+    else
+        Road.RoadPCount -= 1;
     GameObject* piece = ObjectPooler::Instance->Instantiat(Road.RoadIndexInPooler, transform().position());
     if (!piece) throw BadData("road: no pool tagged \"" + Road.RoadIndexInPooler + "\"");
     piece->transform().setParent(Road.LevelHolder.get(), true);
@@ -46,8 +50,10 @@ void GameManager::SpownRoad() {
     Vec3 p = piece->transform().position();
     piece->transform().setPosition({p.x, -0.5f, p.z});
     if (!Road.RoadStarted) {
-        if (Road.RoadFinished) Road.RoadStarted = true;
-        else Road.RoadFinished = true;
+        if (Road.RoadFinished)
+            Road.RoadStarted = true;
+        else
+            Road.RoadFinished = true;
     }
     Road.SpowenReadZ += Road.RoadLength;
     Road.ActiveRoads.emplace_back(piece);

@@ -9,7 +9,9 @@ void PlayerManager::describe(TypeInfo<PlayerManager>& t) {
 }
 SF_COMPONENT(PlayerManager);
 
-void PlayerManager::Awake() { controller = getComponent<CharacterMovement>(); }
+void PlayerManager::Awake() {
+    controller = getComponent<CharacterMovement>();
+}
 
 void PlayerManager::OnEnable() {
     controller->onLand.add<&PlayerManager::OnLand>(this);
@@ -23,9 +25,13 @@ void PlayerManager::OnDisable() {
     controller->onJump.remove<&PlayerManager::OnJump>(this);
 }
 
-void PlayerManager::Update() { CharacterAnimatore->setFloat("Speed", input->joy->direction().magnitude()); }
+void PlayerManager::Update() {
+    CharacterAnimatore->setFloat("Speed", input->joy->direction().magnitude());
+}
 
-void PlayerManager::OnJump(Vec3) { CharacterAnimatore->setTrigger("jump"); }
+void PlayerManager::OnJump(Vec3) {
+    CharacterAnimatore->setTrigger("jump");
+}
 
 void PlayerManager::OnLand(Vec3) {}
 

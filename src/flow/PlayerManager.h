@@ -11,7 +11,7 @@ namespace sf {
 class PlayerManager final : public Component {
 public:
     Ref<CharacterKeyboardInput> input;
-    Ref<Animator> CharacterAnimatore;  // float "Speed", trigger "jump"
+    Ref<Animator> CharacterAnimatore;   // float "Speed", trigger "jump"
     Ref<CharacterMovement> controller;  // the one on this object, taken on creation
 
     static void describe(TypeInfo<PlayerManager>& t);

@@ -29,7 +29,7 @@ public:
     int channels() const { return channels_; }
     int64_t frames() const { return frames_; }  // at 48 kHz
     int frequency() const { return kRate; }
-    int sourceRate() const { return sourceRate_; }  // the rate of the file it came from
+    int sourceRate() const { return sourceRate_; }         // the rate of the file it came from
     const float* samples() const { return data_.data(); }  // frames() × channels(), interleaved
 
 private:
@@ -45,9 +45,10 @@ private:
 // unscaled time: a time scale of 0 does not hold it.
 class AudioSource final : public Component {
 public:
-    Asset<AudioClip> clip;    // what play() plays
-    float volume = 1;         // gain 0..1 (values outside are clamped when mixed)
-    float pitch = 1;          // playback rate: 2 plays an octave up in half the time; 0 holds; below 0 plays backwards
+    Asset<AudioClip> clip;  // what play() plays
+    float volume = 1;       // gain 0..1 (values outside are clamped when mixed)
+    float pitch =
+        1;  // playback rate: 2 plays an octave up in half the time; 0 holds; below 0 plays backwards
     bool loop = false;        // play() repeats `clip` until stop(); one-shots never loop
     bool playOnAwake = true;  // play() each time the source becomes active and enabled
     bool mute = false;        // silent, but playback goes on advancing

@@ -25,16 +25,22 @@ public:
     void add(Fn fn, void* ctx);
     void remove(Fn fn, void* ctx);
     template <auto Method, class C>
-    void add(C* obj) { add(&thunk<Method, C>, obj); }
+    void add(C* obj) {
+        add(&thunk<Method, C>, obj);
+    }
     template <auto Method, class C>
-    void remove(C* obj) { remove(&thunk<Method, C>, obj); }
+    void remove(C* obj) {
+        remove(&thunk<Method, C>, obj);
+    }
     size_t size() const;
     // Calls every subscriber in order; subscribers may add or remove subscribers meanwhile.
     void raise(Vec3 velocity);
 
 private:
     template <auto Method, class C>
-    static void thunk(void* ctx, Vec3 v) { (static_cast<C*>(ctx)->*Method)(v); }
+    static void thunk(void* ctx, Vec3 v) {
+        (static_cast<C*>(ctx)->*Method)(v);
+    }
     struct Sub {
         Fn fn;
         void* ctx;
@@ -51,14 +57,14 @@ using GroundProbe = bool (*)(void* ctx, Vec3 origin, float maxDistance, float& g
 // held (up to jumpDuration), turns toward its horizontal motion. Moves in the physics step.
 class CharacterMovement final : public Component {
 public:
-    float movementSpeed = 7;       // metres per second at full input
-    float airControlRate = 2;      // how fast the air velocity follows the input (per second)
-    float jumpSpeed = 10;          // upward speed while the jump lasts
-    float jumpDuration = 0.2f;     // seconds the jump key keeps the upward speed
-    float gravity = 30;            // metres per second squared
-    float turnSpeed = 500;         // degrees per second toward the motion
+    float movementSpeed = 7;    // metres per second at full input
+    float airControlRate = 2;   // how fast the air velocity follows the input (per second)
+    float jumpSpeed = 10;       // upward speed while the jump lasts
+    float jumpDuration = 0.2f;  // seconds the jump key keeps the upward speed
+    float gravity = 30;         // metres per second squared
+    float turnSpeed = 500;      // degrees per second toward the motion
     bool turnTowardMovement = true;
-    float groundHeight = 0;        // the ground plane's y when no probe is installed
+    float groundHeight = 0;          // the ground plane's y when no probe is installed
     Ref<Transform> cameraTransform;  // when set, input is relative to this camera's heading
 
     CharacterEvent onJump;  // the velocity the jump starts with
@@ -67,7 +73,9 @@ public:
     // Registers the input source; `owner` is the component that implements it (checked each use).
     void setInput(Component& owner, ICharacterInput& input);
     template <class T>
-    void setInput(T& component) { setInput(static_cast<Component&>(component), static_cast<ICharacterInput&>(component)); }
+    void setInput(T& component) {
+        setInput(static_cast<Component&>(component), static_cast<ICharacterInput&>(component));
+    }
 
     bool isGrounded() const { return grounded_; }
     bool isJumping() const { return jumping_; }

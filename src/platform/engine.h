@@ -2,8 +2,8 @@
 // The engine as the game sees it: objects, transforms, components, timed routines, time,
 // references, data-callable operations, random numbers and the main camera.
 #include <coroutine>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -90,7 +90,10 @@ public:
     Ref(T& p) : RefBase(&p) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& o) : RefBase(o.get()) {}
-    Ref& operator=(T* p) { set(p); return *this; }
+    Ref& operator=(T* p) {
+        set(p);
+        return *this;
+    }
     explicit operator bool() const { return valid(); }
     T* get() const { return valid() ? static_cast<T*>(ptr_) : nullptr; }
     T* operator->() const { return &deref(); }
@@ -131,7 +134,10 @@ template <class T>
 class Asset : public AssetBase {
 public:
     Asset() = default;
-    Asset(std::shared_ptr<T> p, std::string path_ = {}) { ptr = std::move(p); path = std::move(path_); }
+    Asset(std::shared_ptr<T> p, std::string path_ = {}) {
+        ptr = std::move(p);
+        path = std::move(path_);
+    }
     T* get() const { return static_cast<T*>(ptr.get()); }
     T* operator->() const { return &deref(); }
     T& operator*() const { return deref(); }
@@ -260,11 +266,19 @@ protected:
 namespace detail {
 template <class D>
 D argAs(const Arg& a) {
-    if constexpr (std::is_same_v<D, std::string>) return a.s;
-    else if constexpr (std::is_same_v<D, bool>) return a.kind == Arg::Kind::Bool ? a.b : (a.kind == Arg::Kind::Int ? a.i != 0 : a.f != 0);
-    else if constexpr (std::is_floating_point_v<D>) return a.kind == Arg::Kind::Float ? a.f : (a.kind == Arg::Kind::Int ? static_cast<float>(a.i) : (a.b ? 1.0f : 0.0f));
-    else if constexpr (std::is_enum_v<D>) return static_cast<D>(a.kind == Arg::Kind::Int ? a.i : static_cast<int32_t>(a.f));
-    else return static_cast<D>(a.kind == Arg::Kind::Int ? a.i : (a.kind == Arg::Kind::Float ? static_cast<int32_t>(a.f) : a.b));
+    if constexpr (std::is_same_v<D, std::string>)
+        return a.s;
+    else if constexpr (std::is_same_v<D, bool>)
+        return a.kind == Arg::Kind::Bool ? a.b : (a.kind == Arg::Kind::Int ? a.i != 0 : a.f != 0);
+    else if constexpr (std::is_floating_point_v<D>)
+        return a.kind == Arg::Kind::Float
+                   ? a.f
+                   : (a.kind == Arg::Kind::Int ? static_cast<float>(a.i) : (a.b ? 1.0f : 0.0f));
+    else if constexpr (std::is_enum_v<D>)
+        return static_cast<D>(a.kind == Arg::Kind::Int ? a.i : static_cast<int32_t>(a.f));
+    else
+        return static_cast<D>(
+            a.kind == Arg::Kind::Int ? a.i : (a.kind == Arg::Kind::Float ? static_cast<int32_t>(a.f) : a.b));
 }
 template <class F>
 struct MethodArg;
@@ -272,13 +286,17 @@ template <class R, class C>
 struct MethodArg<R (C::*)()> {
     static constexpr Arg::Kind kind = Arg::Kind::None;
     template <class T>
-    static void call(T* t, R (C::*fn)(), const Arg&) { (t->*fn)(); }
+    static void call(T* t, R (C::*fn)(), const Arg&) {
+        (t->*fn)();
+    }
 };
 template <class R, class C>
 struct MethodArg<R (C::*)() const> {
     static constexpr Arg::Kind kind = Arg::Kind::None;
     template <class T>
-    static void call(T* t, R (C::*fn)() const, const Arg&) { (t->*fn)(); }
+    static void call(T* t, R (C::*fn)() const, const Arg&) {
+        (t->*fn)();
+    }
 };
 template <class R, class C, class A>
 struct MethodArg<R (C::*)(A)> {
@@ -288,7 +306,9 @@ struct MethodArg<R (C::*)(A)> {
                                       : std::is_floating_point_v<D>  ? Arg::Kind::Float
                                                                      : Arg::Kind::Int;
     template <class T>
-    static void call(T* t, R (C::*fn)(A), const Arg& a) { (t->*fn)(argAs<D>(a)); }
+    static void call(T* t, R (C::*fn)(A), const Arg& a) {
+        (t->*fn)(argAs<D>(a));
+    }
 };
 }  // namespace detail
 
@@ -340,7 +360,7 @@ FieldValue readField(Component& c, std::string_view field);
 class CallbackList {
 public:
     struct Call {
-        RefBase target;                       // a component or object of the same file
+        RefBase target;                        // a component or object of the same file
         const TypeDesc* targetType = nullptr;  // component type of target, or the published type
         bool published = false;                // look the target up as the type's single instance
         bool setActive = false;                // GameObject.SetActive(bool)
@@ -369,9 +389,13 @@ struct FieldTraits {
         }
     }
 };
-#define SF_PLAIN_FIELD(T) \
-    template <>           \
-    struct FieldTraits<T> { static void visit(T& v, FieldVisitor& fv) { fv.visit(v); } };
+#define SF_PLAIN_FIELD(T)                           \
+    template <>                                     \
+    struct FieldTraits<T> {                         \
+        static void visit(T& v, FieldVisitor& fv) { \
+            fv.visit(v);                            \
+        }                                           \
+    };
 SF_PLAIN_FIELD(bool)
 SF_PLAIN_FIELD(int32_t)
 SF_PLAIN_FIELD(float)
@@ -493,10 +517,18 @@ struct WaitAwaiter {
 namespace wait {
 // Seconds of scaled time: resumes on the first frame whose clock reached the due time, never
 // inside the call that started waiting (0 or less resumes on the next frame).
-inline detail::WaitAwaiter seconds(float s) { return {detail::WaitKind::Seconds, s}; }
-inline detail::WaitAwaiter nextFrame() { return {detail::WaitKind::NextFrame, 0}; }
-inline detail::WaitAwaiter frameEnd() { return {detail::WaitKind::FrameEnd, 0}; }
-inline detail::WaitAwaiter physicsStep() { return {detail::WaitKind::PhysicsStep, 0}; }
+inline detail::WaitAwaiter seconds(float s) {
+    return {detail::WaitKind::Seconds, s};
+}
+inline detail::WaitAwaiter nextFrame() {
+    return {detail::WaitKind::NextFrame, 0};
+}
+inline detail::WaitAwaiter frameEnd() {
+    return {detail::WaitKind::FrameEnd, 0};
+}
+inline detail::WaitAwaiter physicsStep() {
+    return {detail::WaitKind::PhysicsStep, 0};
+}
 }  // namespace wait
 
 // ---------------------------------------------------------------------------------------------
@@ -783,7 +815,7 @@ public:
     virtual void render() {}                  // drawing
     virtual void frameEnd() {}                // after end-of-frame routines, before destruction
     virtual void objectDestroyed(GameObject&) {}
-    int order = 0;                            // lower runs first within a hook
+    int order = 0;  // lower runs first within a hook
 };
 
 struct WorldOptions {
@@ -820,7 +852,10 @@ public:
     const WorldOptions& options() const { return opt_; }
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
-    void setScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+    void setScreenSize(int w, int h) {
+        screenW_ = w;
+        screenH_ = h;
+    }
 
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     void destroy(GameObject& o);  // at the end of the frame
@@ -958,7 +993,8 @@ void GameObject::getComponentsInChildren(std::vector<T*>& out, bool includeInact
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (Transform* c : transform_->children()) c->gameObject().getComponentsInChildren<T>(out, includeInactive);
+    for (Transform* c : transform_->children())
+        c->gameObject().getComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>

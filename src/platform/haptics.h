@@ -10,8 +10,18 @@ class Haptics : public Service {
 public:
     // Pattern numbers: 0 Selection, 1 Success, 2 Warning, 3 Failure, 4 LightImpact, 5 MediumImpact,
     // 6 HeavyImpact, 7 RigidImpact, 8 SoftImpact.
-    enum Pattern : int32_t { Selection = 0, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact,
-                             RigidImpact, SoftImpact, PatternCount };
+    enum Pattern : int32_t {
+        Selection = 0,
+        Success,
+        Warning,
+        Failure,
+        LightImpact,
+        MediumImpact,
+        HeavyImpact,
+        RigidImpact,
+        SoftImpact,
+        PatternCount
+    };
     static Haptics& of(World& w);
     // Plays pattern `pattern` once; without fallback no plain vibration replaces an unknown pattern.
     // Records every request (known or not) and writes "haptic <n>" to the log.

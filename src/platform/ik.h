@@ -28,13 +28,13 @@ struct LookAtBone {
 // Turns the spine bones (root first) and then the head so that the head's `axis` points at the target.
 class LookAtIK final : public Component {
 public:
-    float weight = 1;            // 0: animated pose, 1: fully solved
-    Ref<Transform> target;       // when missing, `position` (world) is looked at
+    float weight = 1;       // 0: animated pose, 1: fully solved
+    Ref<Transform> target;  // when missing, `position` (world) is looked at
     Vec3 position;
     Ref<Transform> head;
     float headWeight = 1;
     std::vector<LookAtBone> spine;
-    float clampAngle = 90;       // degrees the head may turn away from its animated facing (0..180)
+    float clampAngle = 90;        // degrees the head may turn away from its animated facing (0..180)
     Vec3 axis = Vec3::forward();  // the head's facing in its own space
 
     static void describe(TypeInfo<LookAtIK>& t);

@@ -49,20 +49,28 @@ public:
     bool pointerOverUI() const { return overUI_; }
     void setPointerOverUI(bool v) { overUI_ = v; }
 
-    bool keyDown(int32_t k) const;  // pressed this frame
-    bool key(int32_t k) const;      // held
+    bool keyDown(int32_t k) const;                                         // pressed this frame
+    bool key(int32_t k) const;                                             // held
     const std::vector<int32_t>& keysPressed() const { return keyDowns_; }  // this frame, in press order
     const std::vector<Touch>& touches() const { return touches_; }
 
-    // "Horizontal" and "Vertical": arrows and WASD. Raw is -1, 0 or 1; smoothed moves toward it at 3 per second.
+    // "Horizontal" and "Vertical": arrows and WASD. Raw is -1, 0 or 1; smoothed moves toward it at 3 per
+    // second.
     float axisRaw(std::string_view name) const;
     float axis(std::string_view name) const;
     void updateAxes(float unscaledDelta);
 
     // Test and replay helpers: a scripted press at a position, a move, a release, a key tap.
-    void press(Vec2 p) { raw_.pointer = p; raw_.pointerHeld = true; ++raw_.pointerDowns; }
+    void press(Vec2 p) {
+        raw_.pointer = p;
+        raw_.pointerHeld = true;
+        ++raw_.pointerDowns;
+    }
     void move(Vec2 p) { raw_.pointer = p; }
-    void release() { raw_.pointerHeld = false; ++raw_.pointerUps; }
+    void release() {
+        raw_.pointerHeld = false;
+        ++raw_.pointerUps;
+    }
     void tapKey(int32_t k) { raw_.keyDowns.push_back(k); }
     void holdKey(int32_t k, bool held);
 

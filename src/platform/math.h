@@ -12,18 +12,32 @@ namespace mathf {
 inline constexpr float PI = 3.14159265358979f;
 inline constexpr float Deg2Rad = PI / 180.0f;
 inline constexpr float Rad2Deg = 180.0f / PI;
-inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
-inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-inline float lerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline int clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float clamp01(float v) {
+    return clamp(v, 0.0f, 1.0f);
+}
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+inline float lerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 inline float moveTowards(float cur, float target, float maxDelta) {
     if (std::fabs(target - cur) <= maxDelta) return target;
     return cur + (target > cur ? maxDelta : -maxDelta);
 }
-inline float sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
+inline float sign(float v) {
+    return v >= 0.0f ? 1.0f : -1.0f;
+}
 // Wraps into [0, length).
-inline float repeat(float t, float length) { return clamp(t - std::floor(t / length) * length, 0.0f, length); }
+inline float repeat(float t, float length) {
+    return clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 inline float deltaAngle(float a, float b) {
     float d = repeat(b - a, 360.0f);
     return d > 180.0f ? d - 360.0f : d;
@@ -49,15 +63,32 @@ struct Vec2 {
     Vec2 operator-() const { return {-x, -y}; }
     Vec2 operator*(float s) const { return {x * s, y * s}; }
     Vec2 operator/(float s) const { return {x / s, y / s}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     float sqrMagnitude() const { return x * x + y * y; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vec2 normalized() const { float m = magnitude(); return m > 1e-5f ? *this / m : Vec2{}; }
+    Vec2 normalized() const {
+        float m = magnitude();
+        return m > 1e-5f ? *this / m : Vec2{};
+    }
     bool operator==(Vec2 o) const { return (*this - o).sqrMagnitude() < 1e-10f; }
     static float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-    static Vec2 lerp(Vec2 a, Vec2 b, float t) { t = mathf::clamp01(t); return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-    static Vec2 clampMagnitude(Vec2 v, float max) { float m = v.magnitude(); return m > max ? v * (max / m) : v; }
+    static Vec2 lerp(Vec2 a, Vec2 b, float t) {
+        t = mathf::clamp01(t);
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    }
+    static Vec2 clampMagnitude(Vec2 v, float max) {
+        float m = v.magnitude();
+        return m > max ? v * (max / m) : v;
+    }
 };
 
 struct Vec3 {
@@ -69,14 +100,32 @@ struct Vec3 {
     Vec3 operator-() const { return {-x, -y, -z}; }
     Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
     Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-    Vec3& operator+=(Vec3 o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vec3& operator+=(Vec3 o) {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vec3& operator-=(Vec3 o) {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vec3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     float sqrMagnitude() const { return x * x + y * y + z * z; }
     float magnitude() const { return std::sqrt(sqrMagnitude()); }
-    Vec3 normalized() const { float m = magnitude(); return m > 1e-5f ? *this / m : Vec3{}; }
+    Vec3 normalized() const {
+        float m = magnitude();
+        return m > 1e-5f ? *this / m : Vec3{};
+    }
     // Points are equal when their squared distance is below 1e-10.
     bool operator==(Vec3 o) const { return (*this - o).sqrMagnitude() < 1e-10f; }
     bool operator!=(Vec3 o) const { return !(*this == o); }
@@ -111,7 +160,9 @@ struct Vec3 {
     static Vec3 project(Vec3 v, Vec3 onNormal);
     static Vec3 projectOnPlane(Vec3 v, Vec3 planeNormal) { return v - project(v, planeNormal); }
 };
-inline Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline Vec3 operator*(float s, Vec3 v) {
+    return v * s;
+}
 
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
@@ -146,7 +197,9 @@ struct Quat {
     static Quat lerp(Quat a, Quat b, float t);
     static Quat slerp(Quat a, Quat b, float t);
     static Quat rotateTowards(Quat from, Quat to, float maxDegrees);
-    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    bool isFinite() const {
+        return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+    }
 };
 
 struct Color {
@@ -166,8 +219,14 @@ struct Color {
 
 // A designer's colour gradient: colour keys and alpha keys, blended or fixed.
 struct Gradient {
-    struct ColorKey { Color color; float time = 0; };
-    struct AlphaKey { float alpha = 1; float time = 0; };
+    struct ColorKey {
+        Color color;
+        float time = 0;
+    };
+    struct AlphaKey {
+        float alpha = 1;
+        float time = 0;
+    };
     enum class Mode : int32_t { Blend = 0, Fixed = 1 };
     std::vector<ColorKey> colorKeys;
     std::vector<AlphaKey> alphaKeys;
@@ -185,7 +244,8 @@ struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     static Mat4 identity() { return {}; }
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
-    static Mat4 perspective(float fovYDeg, float aspect, float zNear, float zFar);  // left-handed, clip z in -1..1
+    static Mat4 perspective(float fovYDeg, float aspect, float zNear,
+                            float zFar);  // left-handed, clip z in -1..1
     static Mat4 orthographic(float halfHeight, float aspect, float zNear, float zFar);
     Mat4 operator*(const Mat4& o) const;
     Vec3 multiplyPoint(Vec3 p) const;  // with perspective divide

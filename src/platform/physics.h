@@ -64,15 +64,15 @@ inline constexpr int32_t DefaultRaycastLayers = ~(1 << IgnoreRaycast);
 // code teleports the body (kinematic bodies follow their transform).
 class Rigidbody : public Component {
 public:
-    float mass = 1;            // kg, > 0
-    float drag = 0;            // linear: v *= 1 - min(1, drag·h) each step
-    float angularDrag = 0.05f; // same rule for the angular velocity
+    float mass = 1;             // kg, > 0
+    float drag = 0;             // linear: v *= 1 - min(1, drag·h) each step
+    float angularDrag = 0.05f;  // same rule for the angular velocity
     bool useGravity = true;
     bool isKinematic = false;
     int32_t constraints = FreezeNone;  // RigidbodyConstraints flags
     CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
-    float ccdMotionThreshold = 0;    // m per step above which a sweep runs; 0: from the body's size
-    float ccdSweptSphereRadius = 0;  // m; 0: from the body's size
+    float ccdMotionThreshold = 0;        // m per step above which a sweep runs; 0: from the body's size
+    float ccdSweptSphereRadius = 0;      // m; 0: from the body's size
     float sleepThreshold = 0.8f;         // m/s below which the body may fall asleep
     float sleepAngularThreshold = 1.0f;  // rad/s below which the body may fall asleep
     static void describe(TypeInfo<Rigidbody>& t);
@@ -158,10 +158,10 @@ public:
 class Joint : public Component {
 public:
     Ref<Rigidbody> connectedBody;
-    Vec3 anchor;                 // in this object's local space
-    Vec3 axis{1, 0, 0};          // local; the twist axis of a character joint, the hinge axis
+    Vec3 anchor;         // in this object's local space
+    Vec3 axis{1, 0, 0};  // local; the twist axis of a character joint, the hinge axis
     bool autoConfigureConnectedAnchor = true;
-    Vec3 connectedAnchor;        // in connectedBody's local space (world space without one)
+    Vec3 connectedAnchor;          // in connectedBody's local space (world space without one)
     bool enableCollision = false;  // between the two bodies
     int32_t solverIterations = 0;  // 0: the world's default
 
@@ -176,10 +176,10 @@ protected:
 // Cone-twist joint for ragdoll limbs. Limits in degrees.
 class CharacterJoint : public Joint {
 public:
-    Vec3 swingAxis{0, 1, 0};  // local; orthogonalised against axis
-    float swing1Limit = 40;   // about swingAxis
-    float swing2Limit = 40;   // about axis × swingAxis
-    float twistLimit = 20;    // ± about axis
+    Vec3 swingAxis{0, 1, 0};        // local; orthogonalised against axis
+    float swing1Limit = 40;         // about swingAxis
+    float swing2Limit = 40;         // about axis × swingAxis
+    float twistLimit = 20;          // ± about axis
     float softness = 1.0f;          // fraction of the limit that moves freely
     float biasFactor = 0.3f;        // how hard a violated limit is pushed back
     float relaxationFactor = 1.0f;  // how much velocities into the limit are fought

@@ -40,7 +40,8 @@ public:
     void setVertices(std::vector<Vec3> v);
     void setNormals(std::vector<Vec3> n);
     void setUV(std::vector<Vec2> uv);
-    // Three indices per triangle, each below vertexCount(); bounds are recalculated. Throws BadData otherwise.
+    // Three indices per triangle, each below vertexCount(); bounds are recalculated. Throws BadData
+    // otherwise.
     void setTriangles(std::vector<int32_t> t);
     void clear();  // no vertices, triangles, normals or uvs
     size_t vertexCount() const { return vertices_.size(); }
@@ -180,7 +181,7 @@ public:
     bool useWorldSpace = true;  // false: positions are local to the object
 
     int32_t positionCount() const { return static_cast<int32_t>(positions.size()); }
-    void setPositionCount(int32_t n);  // new points start at the origin
+    void setPositionCount(int32_t n);   // new points start at the origin
     Vec3 getPosition(int32_t i) const;  // throws BadData when out of range
     void setPosition(int32_t i, Vec3 p);
     void setPositions(const std::vector<Vec3>& p) { positions.assign(p.begin(), p.end()); }
@@ -213,7 +214,7 @@ private:
 class ParticleSystem : public Renderer {
 public:
     struct Burst {
-        float time = 0;     // seconds into each cycle
+        float time = 0;  // seconds into each cycle
         int32_t count = 10;
         static void describe(Fields<Burst>& f);
     };
@@ -237,10 +238,10 @@ public:
     std::vector<Burst> bursts;
     int32_t maxParticles = 1000;
     Shape shape = Shape::Cone;
-    float shapeRadius = 1;   // sphere radius or cone base radius
-    float shapeAngle = 25;   // cone half angle, degrees, around local +z
+    float shapeRadius = 1;  // sphere radius or cone base radius
+    float shapeAngle = 25;  // cone half angle, degrees, around local +z
     SimulationSpace simulationSpace = SimulationSpace::Local;
-    Gradient colorOverLifetime;    // multiplies the start colour; no keys: unchanged
+    Gradient colorOverLifetime;     // multiplies the start colour; no keys: unchanged
     float sizeOverLifetimeEnd = 1;  // size factor reached at the end of a life
 
     struct Particle {
@@ -301,7 +302,7 @@ public:
     Color ambientLight{0.45f, 0.47f, 0.52f, 1};
     bool fog = false;
     Color fogColor{0.6f, 0.7f, 0.8f, 1};
-    float fogDensity = 0.01f;  // exponential squared
+    float fogDensity = 0.01f;      // exponential squared
     Color clearColor{0, 0, 0, 0};  // alpha 0: the camera's background colour
     float shadowStrength = 0.45f;  // darkness at the middle of a blob shadow
     static void describe(TypeInfo<RenderSettings>& t);

@@ -43,7 +43,8 @@ public:
     virtual void checkpoint() = 0;
     // Called after each committed change (the event trace listens): kind is "int", "float", "string",
     // "delete" or "deleteAll"; the value that matches the kind is set, the others are zero or empty.
-    void (*onChange)(void* ctx, const char* kind, std::string_view key, int i, float f, std::string_view s) = nullptr;
+    void (*onChange)(void* ctx, const char* kind, std::string_view key, int i, float f,
+                     std::string_view s) = nullptr;
     void* onChangeCtx = nullptr;
 
     // The file in use, or ":memory:" when nothing can be saved this session.

@@ -29,7 +29,9 @@ public:
     void setText(std::string_view s);
     void reserve(size_t bytes) { text_.reserve(bytes); }
     // World units of one line.
-    float lineHeight() const { return characterSize * static_cast<float>(fontSize > 0 ? fontSize : 10) / 10.0f; }
+    float lineHeight() const {
+        return characterSize * static_cast<float>(fontSize > 0 ? fontSize : 10) / 10.0f;
+    }
     Bounds bounds() const override;
     static void describe(TypeInfo<TextMesh>& t);
 

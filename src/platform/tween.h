@@ -18,8 +18,8 @@ public:
     float delay = 0;
     Ease ease = Ease::OutBack;
     bool playOnEnable = false;
-    bool useUnscaledTime = true;   // menus animate while the game is paused
-    bool deactivateAtStart = true; // playing backwards to the start hides the object
+    bool useUnscaledTime = true;    // menus animate while the game is paused
+    bool deactivateAtStart = true;  // playing backwards to the start hides the object
     CallbackList onFinished;
 
     // Starts forwards from the start after `delay`; with fromHere the current pose (position, scale,
@@ -32,7 +32,7 @@ public:
     // deactivated when deactivateAtStart, then onFinished is raised. Already at the start: at once.
     void playBackwards();
     bool isPlaying() const { return playing_; }
-    float progress() const { return t_; }  // 0 = from, 1 = to
+    float progress() const { return t_; }   // 0 = from, 1 = to
     float alpha() const { return alpha_; }  // current alpha factor (1 unless animateAlpha)
     static void describe(TypeInfo<Tween>& t);
     static float evaluate(Ease e, float t);  // eased fraction; may leave 0..1 (OutBack, OutElastic)

@@ -117,7 +117,15 @@ private:
 };
 
 enum class TextAnchor : int32_t {
-    UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+    UpperLeft = 0,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 // What Images and Texts share: the authored colour and raycast flag, and what the UI derives
@@ -171,7 +179,7 @@ public:
     enum class Direction : int32_t { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
     float minValue = 0, maxValue = 1;
     bool wholeNumbers = false;
-    bool interactable = false;      // the game's sliders only display
+    bool interactable = false;  // the game's sliders only display
     Direction direction = Direction::LeftToRight;
     Ref<RectTransform> fillRect;    // anchors stretched from the start to the value
     Ref<RectTransform> handleRect;  // anchors placed at the value
@@ -199,7 +207,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     Ref<Image> targetGraphic;  // tinted; its authored colour stays untouched
-    Color normalColor = Color::white(), pressedColor{0.78f, 0.78f, 0.78f, 1}, disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    Color normalColor = Color::white(), pressedColor{0.78f, 0.78f, 0.78f, 1},
+          disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     CallbackList onClick;
     static void describe(TypeInfo<Button>& t);
     // What a tap on it does: raises onClick when interactable, enabled and active. Each bound call

@@ -34,7 +34,9 @@ void ObjectPooler::Awake() {
     }
 }
 
-void ObjectPooler::Start() { startRoutine(InstantiatAfter()); }
+void ObjectPooler::Start() {
+    startRoutine(InstantiatAfter());
+}
 
 Routine ObjectPooler::InstantiatAfter() {
     // Pools appended by other components during their creation are part of the walk.

@@ -19,7 +19,9 @@ void DataSystem::describe(TypeInfo<DataSystem>& t) {
 }
 SF_COMPONENT(DataSystem);
 
-void DataSystem::Start() { LoadAll(); }
+void DataSystem::Start() {
+    LoadAll();
+}
 
 void DataSystem::Update() {
     if (input().keyDown('a')) GameManager::inst->AddMoney(5);

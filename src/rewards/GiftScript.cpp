@@ -29,8 +29,8 @@ void GiftScript::Awake() {
     if (AutoClose) MainPrizeHolder->setActive(false);
 }
 
-void GiftScript::ShowGift(const Prefab& Prize, const std::string& CallBackMessage, const std::string& TitleText,
-                          float AdjustScale) {
+void GiftScript::ShowGift(const Prefab& Prize, const std::string& CallBackMessage,
+                          const std::string& TitleText, float AdjustScale) {
     Canv->setActive(false);
     Prize_Light_Effect->setActive(false);
     BoxAnimator->gameObject().setActive(true);

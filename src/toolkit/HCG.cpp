@@ -4,7 +4,9 @@
 
 namespace sf {
 
-void HCG::describe(TypeInfo<HCG>& t) { t.published(hCG); }
+void HCG::describe(TypeInfo<HCG>& t) {
+    t.published(hCG);
+}
 SF_COMPONENT(HCG);
 
 // --- Delayed actions
@@ -25,8 +27,12 @@ Routine HCG::CallAfter(F callback, float T, A... args) {
     if (callback) callback(args...);
 }
 
-void HCG::ActiveAfterTime(GameObject* target, float Delay) { startRoutine(ActiveAfter(target, Delay)); }
-void HCG::UnctiveAfterTime(GameObject* target, float Delay) { startRoutine(UnactiveAfter(target, Delay)); }
+void HCG::ActiveAfterTime(GameObject* target, float Delay) {
+    startRoutine(ActiveAfter(target, Delay));
+}
+void HCG::UnctiveAfterTime(GameObject* target, float Delay) {
+    startRoutine(UnactiveAfter(target, Delay));
+}
 
 void HCG::CallFunctionAfterTime(std::function<void()> callback, float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay));
@@ -50,8 +56,8 @@ void HCG::CallFunctionAfterTime(std::function<void(GameObject*)> callback, GameO
 void HCG::CallFunctionAfterTime(std::function<void(Transform*)> callback, Transform* Value, float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay, Value));
 }
-void HCG::CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback, const std::string& Val0,
-                                int32_t Value, float Delay) {
+void HCG::CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback,
+                                const std::string& Val0, int32_t Value, float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay, Val0, Value));
 }
 void HCG::CallFunctionAfterTime(std::function<void(int32_t, const std::string&)> callback, int32_t Val0,
@@ -79,15 +85,21 @@ Routine HCG::smoothMoveTo(Ref<Transform> Trans, Vec3 ToPos, float T, float Delay
         if (!Trans) co_return;
         const float step = time().deltaTime() * Dist / T;
         const Vec3 next = Vec3::moveTowards(current(), ToPos, step);
-        if (Local) Trans->setLocalPosition(next);
-        else Trans->setPosition(next);
+        if (Local)
+            Trans->setLocalPosition(next);
+        else
+            Trans->setPosition(next);
     }
 }
 
 namespace {
 // Signed dot on purpose: a negated quaternion is not "equal" here.
-bool SameRotation(Quat a, Quat b) { return Quat::dot(a, b) > 0.999999f; }
-float TurnAngle(Quat a, Quat b) { return SameRotation(a, b) ? 0.0f : Quat::angle(a, b); }
+bool SameRotation(Quat a, Quat b) {
+    return Quat::dot(a, b) > 0.999999f;
+}
+float TurnAngle(Quat a, Quat b) {
+    return SameRotation(a, b) ? 0.0f : Quat::angle(a, b);
+}
 }  // namespace
 
 Routine HCG::smoothRotTo(Ref<Transform> Trans, Quat ToRot, float T, float Delay, bool Local) {
@@ -101,8 +113,10 @@ Routine HCG::smoothRotTo(Ref<Transform> Trans, Quat ToRot, float T, float Delay,
         if (!Trans) co_return;
         const float fraction = time().deltaTime() * Angle / T;
         const Quat next = Quat::lerp(current(), ToRot, fraction);
-        if (Local) Trans->setLocalRotation(next);
-        else Trans->setRotation(next);
+        if (Local)
+            Trans->setLocalRotation(next);
+        else
+            Trans->setRotation(next);
     }
 }
 
@@ -127,7 +141,9 @@ void HCG::ResetLocalPos_Rot(Transform* Trens) {
 
 // --- Curves and random picks
 
-Vec3 HCG::CalculateCurve_2Points(float t, Vec3 p0, Vec3 p1) { return p0 + (p1 - p0) * t; }
+Vec3 HCG::CalculateCurve_2Points(float t, Vec3 p0, Vec3 p1) {
+    return p0 + (p1 - p0) * t;
+}
 
 Vec3 HCG::CalculateCurve_3Points(float t, Vec3 p0, Vec3 p1, Vec3 p2) {
     const float u = 1 - t;
@@ -140,7 +156,8 @@ std::vector<int32_t> HCG::GetRandomNumber(int32_t Count, int32_t From, int32_t T
     for (int64_t k = 0; k < static_cast<int64_t>(Count) + 1; ++k) {
         if (candidates.empty())
             throw BadData("GetRandomNumber: " + std::to_string(static_cast<int64_t>(Count) + 1) +
-                          " distinct values asked of [" + std::to_string(From) + ", " + std::to_string(To) + ")");
+                          " distinct values asked of [" + std::to_string(From) + ", " + std::to_string(To) +
+                          ")");
         const int32_t i = random().range(0, static_cast<int32_t>(candidates.size()));
         result.push_back(candidates[static_cast<size_t>(i)]);
         candidates.erase(candidates.begin() + i);

@@ -20,12 +20,13 @@ public:
     void CallFunctionAfterTime(std::function<void()> callback, float Delay);
     void CallFunctionAfterTime(std::function<void(int32_t)> callback, int32_t Value, float Delay);
     void CallFunctionAfterTime(std::function<void(bool)> callback, bool Value, float Delay);
-    void CallFunctionAfterTime(std::function<void(const std::string&)> callback, const std::string& Value, float Delay);
+    void CallFunctionAfterTime(std::function<void(const std::string&)> callback, const std::string& Value,
+                               float Delay);
     void CallFunctionAfterTime(std::function<void(Vec3)> callback, Vec3 Value, float Delay);
     void CallFunctionAfterTime(std::function<void(GameObject*)> callback, GameObject* Value, float Delay);
     void CallFunctionAfterTime(std::function<void(Transform*)> callback, Transform* Value, float Delay);
-    void CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback, const std::string& Val0,
-                               int32_t Value, float Delay);
+    void CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback,
+                               const std::string& Val0, int32_t Value, float Delay);
     void CallFunctionAfterTime(std::function<void(int32_t, const std::string&)> callback, int32_t Val0,
                                const std::string& Value, float Delay);
 

@@ -54,16 +54,21 @@ void UpgradeSystem::describe(TypeInfo<UpgradeSystem>& t) {
 }
 SF_COMPONENT(UpgradeSystem);
 
-void UpgradeSystem::Awake() { init = this; }
+void UpgradeSystem::Awake() {
+    init = this;
+}
 
-void UpgradeSystem::Start() { ShowUnits(0, static_cast<int32_t>(units.size())); }
+void UpgradeSystem::Start() {
+    ShowUnits(0, static_cast<int32_t>(units.size()));
+}
 
 void UpgradeSystem::ShowUnits(int32_t StartFrom, int32_t progressUnitsCount) {
     const int32_t count = static_cast<int32_t>(units.size());
     // A menu whose range runs past the list refreshes the units that exist instead of failing.
     if (StartFrom < 0 || progressUnitsCount > count) {
-        debugLog("UpgradeSystem: units " + std::to_string(StartFrom) + ".." + std::to_string(progressUnitsCount) +
-                 " asked for, but there are " + std::to_string(count) + "; refreshing those that exist");
+        debugLog("UpgradeSystem: units " + std::to_string(StartFrom) + ".." +
+                 std::to_string(progressUnitsCount) + " asked for, but there are " + std::to_string(count) +
+                 "; refreshing those that exist");
         StartFrom = StartFrom < 0 ? 0 : StartFrom;
         progressUnitsCount = progressUnitsCount > count ? count : progressUnitsCount;
     }
@@ -77,8 +82,10 @@ void UpgradeSystem::ShowUnits(int32_t StartFrom, int32_t progressUnitsCount) {
         }
         u.NeededMoney = static_cast<int32_t>(u.a * static_cast<float>(u.UnitUpgradLevel) + u.b);
         if (u.NeededMoneyText) {
-            if (stored < u.MaxUpgrade) ShowText(u.NeededMoneyText, "", u.NeededMoney, "$");
-            else u.NeededMoneyText->setText("Max");
+            if (stored < u.MaxUpgrade)
+                ShowText(u.NeededMoneyText, "", u.NeededMoney, "$");
+            else
+                u.NeededMoneyText->setText("Max");
         }
         if (u.CurrentLevel) ShowText(u.CurrentLevel, "LV ", u.UnitUpgradLevel, "");
         if (u.UpgradeButton) {

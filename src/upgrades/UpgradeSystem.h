@@ -74,11 +74,11 @@ public:
     using OnUpgrad = std::function<void()>;
     using OnShowValue = std::function<void()>;
 
-    Ref<Tween> MainUI;  // a slot for the scene; nothing reads it
-    static inline Ref<UpgradeSystem> init;  // published on creation
-    static inline ShopEvent<OnUpgrad> onUpgrade;       // after each purchase
+    Ref<Tween> MainUI;                                  // a slot for the scene; nothing reads it
+    static inline Ref<UpgradeSystem> init;              // published on creation
+    static inline ShopEvent<OnUpgrad> onUpgrade;        // after each purchase
     static inline ShopEvent<OnShowValue> onShowValues;  // at the end of each refresh
-    std::vector<UpgradUnit> units;  // in display order
+    std::vector<UpgradUnit> units;                      // in display order
     std::vector<UpgradMenu> Menus;
 
     // Refreshes units[StartFrom .. progressUnitsCount) from the store; a range past the list is clamped.

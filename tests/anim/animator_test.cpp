@@ -103,8 +103,10 @@ TEST_F(AnimatorTest, FloatAndIntConditions) {
         fresh.createObject("Arm", &go.transform());
         auto& a = go.addComponent<Animator>();
         a.controller = loadAnimatorController(fresh, "anim/test_rig.json");
-        if (std::string_view(c.param) == "Mood") a.setInt(c.param, static_cast<int32_t>(c.value));
-        else a.setFloat(c.param, c.value);
+        if (std::string_view(c.param) == "Mood")
+            a.setInt(c.param, static_cast<int32_t>(c.value));
+        else
+            a.setFloat(c.param, c.value);
         fresh.frame(0.25f);
         EXPECT_EQ(a.currentStateName(), c.state) << c.param << " = " << c.value;
     }
@@ -133,10 +135,14 @@ TEST_F(AnimatorTest, EulerKeysReadBackExactlyAndLerpInSinglePrecision) {
         frames(1, 0.0625f);
         const float time = static_cast<float>(k % 16) * 0.0625f;
         float want;
-        if (time == 0.0f) want = lo;
-        else if (time == 0.5f) want = hi;
-        else if (time < 0.5f) want = lo + (hi - lo) * (time / 0.5f);
-        else want = hi + (lo - hi) * ((time - 0.5f) / 0.5f);
+        if (time == 0.0f)
+            want = lo;
+        else if (time == 0.5f)
+            want = hi;
+        else if (time < 0.5f)
+            want = lo + (hi - lo) * (time / 0.5f);
+        else
+            want = hi + (lo - hi) * ((time - 0.5f) / 0.5f);
         ASSERT_EQ(t.localEulerAngles().x, want) << "at " << time << " s";
         EXPECT_EQ(t.localEulerAngles().y, 0.0f);
     }
@@ -190,7 +196,8 @@ TEST_F(AnimatorTest, ParameterHookSeesEveryWrite) {
     Animator::setParameterHook(
         w,
         [](void* ctx, const Animator& a, std::string_view name, AnimatorParameterType, float v) {
-            static_cast<Rec*>(ctx)->seen.push_back(a.gameObject().name + ":" + std::string(name) + "=" + std::to_string(v));
+            static_cast<Rec*>(ctx)->seen.push_back(a.gameObject().name + ":" + std::string(name) + "=" +
+                                                   std::to_string(v));
         },
         &rec);
     Animator& a = makeRig("anim/test_rig.json");
@@ -198,8 +205,8 @@ TEST_F(AnimatorTest, ParameterHookSeesEveryWrite) {
     a.setTrigger("Fall");
     a.setFloat("Unknown", 2.5f);
     a.resetTrigger("Fall");
-    EXPECT_EQ(rec.seen, (std::vector<std::string>{"Rig:Stand=1.000000", "Rig:Fall=1.000000", "Rig:Unknown=2.500000",
-                                                  "Rig:Fall=0.000000"}));
+    EXPECT_EQ(rec.seen, (std::vector<std::string>{"Rig:Stand=1.000000", "Rig:Fall=1.000000",
+                                                  "Rig:Unknown=2.500000", "Rig:Fall=0.000000"}));
 }
 
 TEST_F(AnimatorTest, ClipEventsCallMethodsOnTheObjectOncePerLoop) {
@@ -248,9 +255,10 @@ TEST_F(AnimatorTest, ControllerLoadsFromSceneData) {
     const auto dir = std::filesystem::temp_directory_path() / "slapfly-anim-scene";
     std::filesystem::create_directories(dir / "scenes");
     std::filesystem::create_directories(dir / "anim");
-    std::filesystem::copy_file(std::string(SLAPFLY_CONTENT_DIR) + "/anim/needle.json", dir / "anim/needle.json",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(dir / "scenes/meter.json") << R"({"objects": [{"id": "n", "name": "TimerNeedle", "components": [
+    std::filesystem::copy_file(std::string(SLAPFLY_CONTENT_DIR) + "/anim/needle.json",
+                               dir / "anim/needle.json", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(dir / "scenes/meter.json")
+        << R"({"objects": [{"id": "n", "name": "TimerNeedle", "components": [
         {"type": "Animator", "controller": "anim/needle.json", "speed": 2}]}]})";
     std::ofstream(dir / "scenes/bad.json") << R"({"objects": [{"name": "X", "components": [
         {"type": "Animator", "controller": "anim/none.json"}]}]})";
@@ -267,7 +275,9 @@ TEST_F(AnimatorTest, ControllerLoadsFromSceneData) {
         sw.loadScene("scenes/bad.json");
         FAIL() << "missing controller accepted";
     } catch (const LoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("content/scenes/bad.json: /objects/0/components/0/controller"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("content/scenes/bad.json: /objects/0/components/0/controller"),
+                  std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find("anim/none.json"), std::string::npos) << e.what();
     }
     std::filesystem::remove_all(dir);
@@ -279,7 +289,8 @@ TEST_F(AnimatorTest, BadControllerFilesNameFileAndLocation) {
     WorldOptions o;
     o.contentDir = dir.string();
     World bw(o);
-    const std::string clip = R"({"name": "C", "tracks": [{"bone": "A", "property": "rotation", "keys": [{"time": 0, "value": [0,0,0]}]}]})";
+    const std::string clip =
+        R"({"name": "C", "tracks": [{"bone": "A", "property": "rotation", "keys": [{"time": 0, "value": [0,0,0]}]}]})";
     struct Case {
         std::string json;
         const char* expect;
@@ -290,18 +301,21 @@ TEST_F(AnimatorTest, BadControllerFilesNameFileAndLocation) {
         {R"({"states": [{"name": "A", "clip": "Nope"}]})", "/states/0/clip: no clip named \"Nope\""},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": 1}]})",
          "/transitions/0/to: no state named \"B\""},
-        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A"}]})", "/transitions/0: a transition needs conditions"},
+        {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A"}]})",
+         "/transitions/0: a transition needs conditions"},
         {R"({"parameters": [{"name": "S", "type": "float"}], "states": [{"name": "A"}],
              "transitions": [{"from": "A", "to": "A", "conditions": [{"parameter": "S", "mode": "if"}]}]})",
          "/transitions/0/conditions/0/mode: parameter \"S\" is a float"},
-        {R"({"parameters": [{"name": "S", "type": "vector"}], "states": [{"name": "A"}]})", "/parameters/0/type: expected float"},
+        {R"({"parameters": [{"name": "S", "type": "vector"}], "states": [{"name": "A"}]})",
+         "/parameters/0/type: expected float"},
         {R"({"clips": [{"name": "C", "tracks": [{"bone": "A", "property": "rotation",
              "keys": [{"time": 0.5, "value": [0,0,0]}, {"time": 0.2, "value": [1,0,0]}]}]}], "states": [{"name": "A"}]})",
          "/clips/0/tracks/0/keys/1/time: key times must increase"},
         {R"({"clips": [{"name": "C", "tracks": [{"bone": "A", "property": "rotation", "keys": [{"time": 0, "value": [0,0]}]}]}],
              "states": [{"name": "A"}]})",
          "/clips/0/tracks/0/keys/0/value: expected [x, y, z]"},
-        {R"({"clips": [)" + clip + R"(], "states": [{"name": "A", "clip": "C"}], "entry": "Z"})", "/entry: no state named \"Z\""},
+        {R"({"clips": [)" + clip + R"(], "states": [{"name": "A", "clip": "C"}], "entry": "Z"})",
+         "/entry: no state named \"Z\""},
     };
     int i = 0;
     for (const Case& c : cases) {

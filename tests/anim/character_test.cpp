@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/character.h"
+
+#include <gtest/gtest.h>
 
 namespace sf::test {
 namespace {

@@ -1,10 +1,11 @@
+#include "platform/ik.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "anim/anim_fixture.h"
 #include "platform/character.h"
-#include "platform/ik.h"
 
 namespace sf::test {
 namespace {
@@ -129,7 +130,8 @@ TEST(LookAtIK, TurnsTheHeadTowardTheTarget) {
         Looker k = makeLooker(w, spine);
         k.target->setPosition({2, 1.7f, 2});
         w.frame(1 / 60.f);
-        EXPECT_LT(Vec3::angle(k.head->forward(), k.target->position() - k.head->position()), 0.1f) << "spine " << spine;
+        EXPECT_LT(Vec3::angle(k.head->forward(), k.target->position() - k.head->position()), 0.1f)
+            << "spine " << spine;
         if (spine) {
             EXPECT_GT(Quat::angle(k.neck->localRotation(), Quat::identity()), 5.0f);
         }
@@ -142,11 +144,10 @@ TEST(LookAtIK, WeightAndClampLimitTheTurn) {
         Vec3 target;
         float turned;  // degrees from the animated facing
     } cases[] = {
-        {1, 90, {1, 1.7f, 1}, 45},      // fully on a target 45 degrees right
-        {0.5f, 90, {1, 1.7f, 1}, 22.5f},  // halfway
-        {3, 90, {1, 1.7f, 1}, 45},      // past 1 acts as 1
-        {0, 90, {1, 1.7f, 1}, 0},
-        {1, 90, {-1, 1.7f, -1}, 90},    // behind: no more than the clamp
+        {1, 90, {1, 1.7f, 1}, 45},                                     // fully on a target 45 degrees right
+        {0.5f, 90, {1, 1.7f, 1}, 22.5f},                               // halfway
+        {3, 90, {1, 1.7f, 1}, 45},                                     // past 1 acts as 1
+        {0, 90, {1, 1.7f, 1}, 0},        {1, 90, {-1, 1.7f, -1}, 90},  // behind: no more than the clamp
         {1, 30, {1, 1.7f, 1}, 30},
     };
     for (const Case& c : cases) {
@@ -156,7 +157,8 @@ TEST(LookAtIK, WeightAndClampLimitTheTurn) {
         k.ik->clampAngle = c.clamp;
         k.target->setPosition(c.target);
         w.runFrames(3, 1 / 60.f);
-        EXPECT_NEAR(Vec3::angle(k.head->forward(), Vec3::forward()), c.turned, 0.05f) << "weight " << c.weight << " clamp " << c.clamp;
+        EXPECT_NEAR(Vec3::angle(k.head->forward(), Vec3::forward()), c.turned, 0.05f)
+            << "weight " << c.weight << " clamp " << c.clamp;
     }
 }
 

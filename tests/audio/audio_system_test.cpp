@@ -59,10 +59,13 @@ TEST_F(AudioSystemTest, CreationPublishesAndBuildsThePool) {
 }
 
 TEST_F(AudioSystemTest, PicksTheLastIdleSourceElseKeepsThePreviousOne) {
-    struct Case { const char* what; std::vector<int> busy; int expect; };
-    for (const Case& c : std::vector<Case>{{"all idle", {}, 4},
-                                           {"1 and 4 idle", {1, 2, 4}, 3},
-                                           {"only the first idle", {1, 2, 3, 4}, 0}}) {
+    struct Case {
+        const char* what;
+        std::vector<int> busy;
+        int expect;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"all idle", {}, 4}, {"1 and 4 idle", {1, 2, 4}, 3}, {"only the first idle", {1, 2, 3, 4}, 0}}) {
         SCOPED_TRACE(c.what);
         auto& s = make();
         for (int i : c.busy) s.AudioSrs[size_t(i)]->playOneShot(longClip);
@@ -105,8 +108,14 @@ TEST_F(AudioSystemTest, WithoutPooledSourcesUsesItsOwnOrLogsEveryPlay) {
 }
 
 TEST_F(AudioSystemTest, SoundTableLookups) {
-    auto a = test::constantClip("A", 0.1f), b = test::constantClip("B", 0.1f), c = test::constantClip("C", 0.1f);
-    struct Case { const char* what; std::function<void(AudioSystem&)> play; const char* clip; const char* log; };
+    auto a = test::constantClip("A", 0.1f), b = test::constantClip("B", 0.1f),
+         c = test::constantClip("C", 0.1f);
+    struct Case {
+        const char* what;
+        std::function<void(AudioSystem&)> play;
+        const char* clip;
+        const char* log;
+    };
     const std::vector<Case> cases = {
         {"name, other casing, later entry wins", [](AudioSystem& s) { s.PlaySound("nAnI"); }, "B", nullptr},
         {"name with volume and pitch", [](AudioSystem& s) { s.PlaySound("NANI", 1, 1); }, "B", nullptr},
@@ -114,7 +123,8 @@ TEST_F(AudioSystemTest, SoundTableLookups) {
         {"index equal to the count", [](AudioSystem& s) { s.PlaySound(3, 1, 1); }, nullptr, "NO CLIP"},
         {"negative index", [](AudioSystem& s) { s.PlaySound(-1, 1, 1); }, nullptr, "NO CLIP"},
         {"unknown name alone", [](AudioSystem& s) { s.PlaySound("Nope"); }, nullptr, "NO CLIP"},
-        {"unknown name with volume and pitch is silent", [](AudioSystem& s) { s.PlaySound("Nope", 1, 1); }, nullptr, nullptr},
+        {"unknown name with volume and pitch is silent", [](AudioSystem& s) { s.PlaySound("Nope", 1, 1); },
+         nullptr, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

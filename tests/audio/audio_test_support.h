@@ -41,7 +41,8 @@ struct TempDir {
     std::string file(const std::string& rel, const std::vector<uint8_t>& bytes) const {
         auto p = path / rel;
         std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p.string();
     }
     std::string text(const std::string& rel, const std::string& s) const {

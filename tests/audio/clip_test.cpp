@@ -14,13 +14,17 @@ struct WavShape {
     uint16_t tag = 1, channels = 1, bits = 16;
     uint32_t rate = 48000;
     std::vector<int16_t> samples;
-    int blockAlign = -1;       // -1: channels × 2
-    int dataSizeDelta = 0;     // declared data size minus the real one
+    int blockAlign = -1;    // -1: channels × 2
+    int dataSizeDelta = 0;  // declared data size minus the real one
     bool fmt = true, data = true, extensible = false;
 };
 
-void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xff), b.push_back(v >> 8); }
-void put32(std::vector<uint8_t>& b, uint32_t v) { put16(b, v & 0xffff), put16(b, v >> 16); }
+void put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(v & 0xff), b.push_back(v >> 8);
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xffff), put16(b, v >> 16);
+}
 void tag4(std::vector<uint8_t>& b, const char* t) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
 }
@@ -85,9 +89,13 @@ TEST(AudioClip, DecodesMonoAndStereoPcm) {
 }
 
 TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
-    struct Case { uint32_t rate; size_t frames; int64_t expect; };
-    for (const Case c : {Case{22050, 22050, 48000}, Case{44100, 4410, 4800}, Case{96000, 9600, 4800},
-                         Case{8000, 1, 6}}) {
+    struct Case {
+        uint32_t rate;
+        size_t frames;
+        int64_t expect;
+    };
+    for (const Case c :
+         {Case{22050, 22050, 48000}, Case{44100, 4410, 4800}, Case{96000, 9600, 4800}, Case{8000, 1, 6}}) {
         TempDir d;
         WavShape s;
         s.rate = c.rate;
@@ -102,22 +110,46 @@ TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
 }
 
 TEST(AudioClip, BadFilesNameTheFileAndTheFault) {
-    struct Case { const char* what; std::vector<uint8_t> bytes; const char* message; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
     WavShape ok;
     ok.samples.assign(100, 1);
-    auto with = [&](auto change) { WavShape s = ok; change(s); return wav(s); };
+    auto with = [&](auto change) {
+        WavShape s = ok;
+        change(s);
+        return wav(s);
+    };
     std::vector<uint8_t> cut = wav(ok);
     cut.resize(cut.size() - 51);
     std::vector<Case> cases = {
         {"empty", {}, "not a WAV file"},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a WAV file"},
         {"truncated", cut, "truncated: chunk \"data\" declares 200 bytes but only 149 remain"},
-        {"half frame", with([](WavShape& s) { s.channels = 2; s.samples.resize(101); }), "not a whole number of 4-byte frames"},
-        {"float", with([](WavShape& s) { s.tag = 3; s.bits = 32; }), "unsupported format: 32-bit float (16-bit PCM only)"},
-        {"adpcm in extensible", with([](WavShape& s) { s.tag = 2; s.extensible = true; }), "unsupported format: ADPCM"},
+        {"half frame", with([](WavShape& s) {
+             s.channels = 2;
+             s.samples.resize(101);
+         }),
+         "not a whole number of 4-byte frames"},
+        {"float", with([](WavShape& s) {
+             s.tag = 3;
+             s.bits = 32;
+         }),
+         "unsupported format: 32-bit float (16-bit PCM only)"},
+        {"adpcm in extensible", with([](WavShape& s) {
+             s.tag = 2;
+             s.extensible = true;
+         }),
+         "unsupported format: ADPCM"},
         {"8-bit", with([](WavShape& s) { s.bits = 8; }), "unsupported format: 8-bit PCM"},
         {"24-bit", with([](WavShape& s) { s.bits = 24; }), "unsupported format: 24-bit PCM"},
-        {"surround", with([](WavShape& s) { s.channels = 6; s.samples.resize(96); }), "6 channels (mono or stereo only)"},
+        {"surround", with([](WavShape& s) {
+             s.channels = 6;
+             s.samples.resize(96);
+         }),
+         "6 channels (mono or stereo only)"},
         {"rate 0", with([](WavShape& s) { s.rate = 0; }), "bad sample rate 0"},
         {"block align", with([](WavShape& s) { s.blockAlign = 3; }), "bad block align 3"},
         {"no fmt", with([](WavShape& s) { s.fmt = false; }), "no \"fmt \" chunk"},

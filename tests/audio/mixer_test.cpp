@@ -64,7 +64,10 @@ TEST_F(MixerTest, OneShotLevelsAddAndFollowTheSourceVolume) {
 }
 
 TEST_F(MixerTest, PitchResamplesAndScalesTheDuration) {
-    struct Case { float pitch; int sounding; };
+    struct Case {
+        float pitch;
+        int sounding;
+    };
     for (const Case c : {Case{1, 1000}, Case{2, 500}, Case{0.5f, 2000}, Case{1.5f, 667}, Case{-1, 1000}}) {
         SCOPED_TRACE(c.pitch);
         src.pitch = c.pitch;
@@ -135,7 +138,10 @@ TEST_F(MixerTest, StealsTheOldestVoiceWhenAllAreInUse) {
 }
 
 TEST(AudioFrames, IsPlayingFollowsRealTimeLengthAndPitch) {
-    struct Case { float seconds, pitch; int framesPlaying; };  // at 60 frames per second
+    struct Case {
+        float seconds, pitch;
+        int framesPlaying;
+    };  // at 60 frames per second
     for (const Case c : {Case{1, 1, 60}, Case{1, 2, 30}, Case{0.5f, 0.5f, 60}, Case{0.25f, 1, 15}}) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s at pitch " << c.pitch);
         World w;
@@ -167,7 +173,10 @@ TEST(AudioFrames, EachFrameDeliversItsRealTimeAndReportsEveryPlay) {
     auto& m = w.service<AudioMixer>();
     std::vector<float> heard;
     m.setOutput(std::make_unique<test::Capture>(&heard));
-    struct Play { std::string clip; float volume, pitch; };
+    struct Play {
+        std::string clip;
+        float volume, pitch;
+    };
     std::vector<Play> plays;
     m.onPlayCtx = &plays;
     m.onPlay = [](void* ctx, const std::string& clip, float volume, float pitch) {
@@ -204,9 +213,21 @@ TEST(AudioFrames, RecordsTheMixToAFloatWav) {
     std::ifstream f(path, std::ios::binary);
     std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_EQ(b.size(), 58u + 72000u * 8u);
-    auto u32 = [&](size_t at) { uint32_t v; std::memcpy(&v, &b[at], 4); return v; };
-    auto u16 = [&](size_t at) { uint16_t v; std::memcpy(&v, &b[at], 2); return v; };
-    auto sample = [&](size_t i) { float v; std::memcpy(&v, &b[58 + 4 * i], 4); return v; };
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, &b[at], 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, &b[at], 2);
+        return v;
+    };
+    auto sample = [&](size_t i) {
+        float v;
+        std::memcpy(&v, &b[58 + 4 * i], 4);
+        return v;
+    };
     EXPECT_EQ(std::string(&b[0], 4), "RIFF");
     EXPECT_EQ(u32(4), b.size() - 8);
     EXPECT_EQ(u16(20), 3);  // IEEE float
@@ -238,7 +259,10 @@ namespace {
 
 // A desktop world opens the SDL device on first use; without one it plays on silently after one line.
 TEST(AudioDevice, DesktopWorldsOpenTheDeviceOrGoOnSilently) {
-    struct Case { const char* driver; size_t logLines; };
+    struct Case {
+        const char* driver;
+        size_t logLines;
+    };
     for (const Case c : {Case{"dummy", 0}, Case{"no-such-driver", 1}}) {
         SCOPED_TRACE(c.driver);
         setenv("SDL_AUDIODRIVER", c.driver, 1);
@@ -253,7 +277,9 @@ TEST(AudioDevice, DesktopWorldsOpenTheDeviceOrGoOnSilently) {
         w.runFrames(1, 1 / 60.f);
         EXPECT_FALSE(s.isPlaying());
         ASSERT_EQ(w.log().lines().size(), c.logLines);
-        if (c.logLines) { EXPECT_NE(w.log().lines()[0].find("audio: no sound device"), std::string::npos); }
+        if (c.logLines) {
+            EXPECT_NE(w.log().lines()[0].find("audio: no sound device"), std::string::npos);
+        }
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

@@ -12,7 +12,9 @@
 
 namespace sf {
 
-inline void PrintTo(Vec3 v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+inline void PrintTo(Vec3 v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 // What bound callback lists raised, in order, with whether it happened inside a physics step.
 class RelayProbe final : public Component {
@@ -23,7 +25,9 @@ public:
         notes.push_back(std::move(what));
         inStep.push_back(time().inFixedStep());
     }
-    int count(const std::string& what) const { return static_cast<int>(std::count(notes.begin(), notes.end(), what)); }
+    int count(const std::string& what) const {
+        return static_cast<int>(std::count(notes.begin(), notes.end(), what));
+    }
     void clear() {
         notes.clear();
         inStep.clear();

@@ -109,28 +109,39 @@ TEST_P(RayLevelTest, RaisesALevelOnEveryCast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RayLevelTest,
-    ::testing::Values(
-        LevelCase{"TaggedWallInReach", [](RayProbeTest&) {}, 3, 0},
-        LevelCase{"TagListedTwice", [](RayProbeTest& t) { t.ray->Targets = {"Enemy", "Coin", "Enemy"}; }, 6, 0},
-        LevelCase{"NoTagsListed", [](RayProbeTest& t) { t.ray->Targets.clear(); }, 0, 3},
-        LevelCase{"UntaggedBoxInFrontHidesTheWall", [](RayProbeTest& t) { t.box("Crate", {0, 0, 2}, "Untagged"); }, 0, 3},
-        LevelCase{"WallOutOfReach", [](RayProbeTest& t) { t.ray->Distance = 4; }, 0, 3},
-        LevelCase{"ZeroDistance", [](RayProbeTest& t) { t.ray->Distance = 0; }, 0, 3},
-        LevelCase{"EmptyLayerMask", [](RayProbeTest& t) { t.ray->LayerMask = 0; }, 0, 3},
-        LevelCase{"MaskWithoutTheWallsLayer",
-                  [](RayProbeTest& t) {
-                      t.wall->layer = 8;
-                      t.ray->LayerMask = ~(1 << 8);
-                  },
-                  0, 3},
-        LevelCase{"MaskOfTheWallsLayerSeesPastACrate",
-                  [](RayProbeTest& t) {
-                      t.box("Crate", {0, 0, 2}, "Untagged", 3);
-                      t.wall->layer = 8;
-                      t.ray->LayerMask = 1 << 8;
-                  },
-                  3, 0},
-        LevelCase{"FacingAway", [](RayProbeTest& t) { t.ray->transform().setEulerAngles({0, 180, 0}); }, 0, 3}),
+    ::testing::Values(LevelCase{"TaggedWallInReach", [](RayProbeTest&) {}, 3, 0},
+                      LevelCase{"TagListedTwice",
+                                [](RayProbeTest& t) {
+                                    t.ray->Targets = {"Enemy", "Coin", "Enemy"};
+                                },
+                                6, 0},
+                      LevelCase{"NoTagsListed", [](RayProbeTest& t) { t.ray->Targets.clear(); }, 0, 3},
+                      LevelCase{"UntaggedBoxInFrontHidesTheWall",
+                                [](RayProbeTest& t) {
+                                    t.box("Crate", {0, 0, 2}, "Untagged");
+                                },
+                                0, 3},
+                      LevelCase{"WallOutOfReach", [](RayProbeTest& t) { t.ray->Distance = 4; }, 0, 3},
+                      LevelCase{"ZeroDistance", [](RayProbeTest& t) { t.ray->Distance = 0; }, 0, 3},
+                      LevelCase{"EmptyLayerMask", [](RayProbeTest& t) { t.ray->LayerMask = 0; }, 0, 3},
+                      LevelCase{"MaskWithoutTheWallsLayer",
+                                [](RayProbeTest& t) {
+                                    t.wall->layer = 8;
+                                    t.ray->LayerMask = ~(1 << 8);
+                                },
+                                0, 3},
+                      LevelCase{"MaskOfTheWallsLayerSeesPastACrate",
+                                [](RayProbeTest& t) {
+                                    t.box("Crate", {0, 0, 2}, "Untagged", 3);
+                                    t.wall->layer = 8;
+                                    t.ray->LayerMask = 1 << 8;
+                                },
+                                3, 0},
+                      LevelCase{"FacingAway",
+                                [](RayProbeTest& t) {
+                                    t.ray->transform().setEulerAngles({0, 180, 0});
+                                },
+                                0, 3}),
     [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
 
 // Moves the wall into the ray during its per-frame callback, after the every-frame caster has cast.

@@ -121,7 +121,8 @@ TEST_F(MoveToTest, TagLookupRetriesUntilATaggedObjectIsActive) {
         const char* what;
         std::string tag;
         bool follows;
-    } cases[] = {{"tag found once it exists", "Goal", true}, {"one-character tag is never looked up", "G", false}};
+    } cases[] = {{"tag found once it exists", "Goal", true},
+                 {"one-character tag is never looked up", "G", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameObject* g = nullptr;

@@ -1,5 +1,6 @@
 // Auto-deactivation: countdown and rest-watch timelines, re-activation, pauses and the final action.
 #include "behaviours/Unactive.h"
+
 #include "behaviours_fixture.h"
 
 namespace sf::bhv {
@@ -66,7 +67,8 @@ TEST_F(UnactiveTest, TimerTimelines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GameObject* g = nullptr;
-        Unactive& u = make(UnactiveOn::Timer, Unactive_Destroy::Unactive, c.timer, c.startDelay, c.endDelay, &g);
+        Unactive& u =
+            make(UnactiveOn::Timer, Unactive_Destroy::Unactive, c.timer, c.startDelay, c.endDelay, &g);
         g->setActive(true);
         EXPECT_TRUE(u.IsActive);
         Timeline t = run(*g, u, kQuarter);

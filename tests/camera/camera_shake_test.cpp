@@ -6,7 +6,9 @@ namespace sf {
 namespace {
 
 TEST(CameraShake, DampingCurveValues) {
-    struct Case { float x, damping, want, tol; };
+    struct Case {
+        float x, damping, want, tol;
+    };
     for (Case c : {Case{0, 0.3f, 1, 0}, Case{0.5f, 0, 0.421875f, 1e-6f}, Case{0.5f, 1, 0.00403f, 1e-5f},
                    Case{1.2f, 0.5f, 0, 0}, Case{1, 0, 0, 0}})
         EXPECT_NEAR(CameraShake::DampingCurve(c.x, c.damping), c.want, c.tol) << c.x << " " << c.damping;

@@ -140,7 +140,8 @@ TEST_F(FramingTest, TooFewMarkersCostOneLinePerFrameNotTheGame) {
     probe->Points.pop_back();
     w.frame(kFrame);
     ASSERT_EQ(w.log().lines().size(), 1u);
-    EXPECT_NE(w.log().lines()[0].find("CameraZoonSystem.LateUpdate"), std::string::npos) << w.log().lines()[0];
+    EXPECT_NE(w.log().lines()[0].find("CameraZoonSystem.LateUpdate"), std::string::npos)
+        << w.log().lines()[0];
     expectNear(outline->getPosition(2), groundPoint({540, 960}));  // the corners before it were done
     w.frame(kFrame);
     EXPECT_EQ(w.log().lines().size(), 2u);

@@ -46,9 +46,11 @@ struct RunResult {
 };
 
 // Runs the game with `args` (already safe to pass to the shell: fixed options and temporary paths).
-inline RunResult runGame(const std::string& args, const TempDir& scratch, const char* env = "SDL_AUDIODRIVER=dummy") {
+inline RunResult runGame(const std::string& args, const TempDir& scratch,
+                         const char* env = "SDL_AUDIODRIVER=dummy") {
     const std::string out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    const std::string cmd = std::string("env ") + env + " '" + SLAPFLY_BINARY + "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string cmd =
+        std::string("env ") + env + " '" + SLAPFLY_BINARY + "' " + args + " >'" + out + "' 2>'" + err + "'";
     RunResult r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

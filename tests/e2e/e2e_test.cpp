@@ -1,8 +1,7 @@
 // The whole game: autoplay runs of the program over a saved store, screenshots of its phases, and the
 // level loop (wins, a loss, a pause) played in-process by tapping the controls on screen.
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "e2e_fixture.h"
 #include "encounter/LevelScript.h"
@@ -16,7 +15,9 @@ namespace {
 using nlohmann::json;
 using namespace sf;
 
-json summaryOf(const TempDir& d) { return json::parse(slurp(d / "summary.json")); }
+json summaryOf(const TempDir& d) {
+    return json::parse(slurp(d / "summary.json"));
+}
 
 // Checks the purse bookkeeping of one autoplay run: each entry's purse is the one before, plus its
 // payout and bonus, minus what was bought before the level was finished.
@@ -26,7 +27,8 @@ void expectPurseAddsUp(const json& s) {
     const json& buys = s["purchases"];
     for (size_t i = 0; i < s["levels"].size(); ++i) {
         const json& l = s["levels"][i];
-        while (bought < buys.size() && buys[bought]["after_levels"].get<size_t>() <= i) purse -= buys[bought++]["price"].get<int>();
+        while (bought < buys.size() && buys[bought]["after_levels"].get<size_t>() <= i)
+            purse -= buys[bought++]["price"].get<int>();
         purse += l["payout"].get<int>() + l["bonus"].get<int>();
         EXPECT_EQ(l["purse"].get<int>(), purse) << "level entry " << i;
     }
@@ -47,7 +49,8 @@ Stored readStore(const TempDir& d) {
 
 TEST(Autoplay, FiveLevelsFromAnEmptyStoreThenASecondRunCarriesOn) {
     TempDir data, scratch;
-    const std::string common = "--headless --autoplay --data-dir '" + data.path.string() + "' --summary-json '" + (data / "summary.json") + "'";
+    const std::string common = "--headless --autoplay --data-dir '" + data.path.string() +
+                               "' --summary-json '" + (data / "summary.json") + "'";
     RunResult r = runGame(common + " --levels 5", scratch);
     ASSERT_EQ(r.code, 0) << r.err;
     json s = summaryOf(data);
@@ -121,9 +124,15 @@ struct Shot {
     }
 };
 
-bool red(int r, int g, int b) { return r > 200 && g < 120 && b < 150; }
-bool white(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
-bool coinGold(int r, int g, int b) { return r > 200 && g > 140 && g < 225 && b < 90; }
+bool red(int r, int g, int b) {
+    return r > 200 && g < 120 && b < 150;
+}
+bool white(int r, int g, int b) {
+    return r > 235 && g > 235 && b > 235;
+}
+bool coinGold(int r, int g, int b) {
+    return r > 200 && g > 140 && g < 225 && b < 90;
+}
 
 // Frames of the autoplay's first (bench) level: the prompt is up after PLAY, the throw flies later.
 TEST(Screenshots, MenuPromptAndFlightShowTheirUi) {
@@ -131,13 +140,15 @@ TEST(Screenshots, MenuPromptAndFlightShowTheirUi) {
     struct Case {
         const char* name;
         const char* args;
-    } cases[] = {{"menu", "--frames 30"}, {"prompt", "--autoplay --frames 75"}, {"flight", "--autoplay --frames 345"}};
+    } cases[] = {
+        {"menu", "--frames 30"}, {"prompt", "--autoplay --frames 75"}, {"flight", "--autoplay --frames 345"}};
     Shot shots[3];
     for (int i = 0; i < 3; ++i) {
         TempDir data;
         const std::string png = scratch / (std::string(cases[i].name) + ".png").c_str();
         // Without a display the program draws through SDL's offscreen driver, frame by frame.
-        RunResult r = runGame(std::string(cases[i].args) + " --data-dir '" + data.path.string() + "' --screenshot '" + png + "'",
+        RunResult r = runGame(std::string(cases[i].args) + " --data-dir '" + data.path.string() +
+                                  "' --screenshot '" + png + "'",
                               scratch, "-u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
         if (r.err.find("needs OpenGL, which is not available") != std::string::npos)
             GTEST_SKIP() << "no offscreen OpenGL here: " << r.err;
@@ -207,7 +218,8 @@ protected:
         w.frame(1 / 60.0f);
     }
     void slapAtFullPower() {
-        ASSERT_TRUE(waitFor([&] { return visible("SlapButton") && level().Power >= 0.95f; })) << "no full-power moment";
+        ASSERT_TRUE(waitFor([&] { return visible("SlapButton") && level().Power >= 0.95f; }))
+            << "no full-power moment";
         tap("SlapButton");
     }
     // Collects the payout at rest and the win panel; returns what the level paid.
@@ -227,7 +239,8 @@ TEST_F(Loop, WinsALossAndAPauseLeaveFlagsPanelsAndLevelsConsistent) {
     EXPECT_EQ(level().scenario, Scenario::bensh);
 
     slapAtFullPower();
-    ASSERT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; })) << "the ragdoll never came to rest";
+    ASSERT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; }))
+        << "the ragdoll never came to rest";
     const int dist1 = level().CurrentDist, pay1 = level().CollectedMoney;
     EXPECT_GT(dist1, 5);
     const int bonus1 = finishLevel();

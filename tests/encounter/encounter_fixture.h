@@ -24,7 +24,9 @@
 
 namespace sf {
 
-inline void PrintTo(Vec3 v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
+inline void PrintTo(Vec3 v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 // Starts the waiting-for-rest routine on its own, to pay out a ragdoll placed by the test.
 struct LevelScriptTestAccess {
@@ -82,7 +84,9 @@ protected:
             *w,
             [](void* ctx, const Animator& a, std::string_view name, AnimatorParameterType, float value) {
                 auto* self = static_cast<EncounterTest*>(ctx);
-                if (value != 0) self->params.push_back({a.gameObject().name + "." + std::string(name), self->w->time().time()});
+                if (value != 0)
+                    self->params.push_back(
+                        {a.gameObject().name + "." + std::string(name), self->w->time().time()});
             },
             this);
         w->loadScene(kScene);

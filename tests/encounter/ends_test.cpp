@@ -25,7 +25,8 @@ TEST_F(Ends, PayoutIsTheDistanceTimesEarningPlusOne) {
         int payout;
         const char* label;
     };
-    const Case cases[] = {{12.4f, 2, 36, "36$"}, {12.4f, 0, 12, "12$"}, {-5.2f, 0, -5, "-5$"}, {-5.2f, 1, -10, "-10$"}};
+    const Case cases[] = {
+        {12.4f, 2, 36, "36$"}, {12.4f, 0, 12, "12$"}, {-5.2f, 0, -5, "-5$"}, {-5.2f, 1, -10, "-10$"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.z << " x" << c.earning);
         open(kWalkLevel);
@@ -74,7 +75,8 @@ TEST_F(Ends, BestDistanceIsSavedOnlyWhenStrictlyGreater) {
 TEST_F(Ends, ObstacleMakesTheCoupleFallAndLosesOnce) {
     begin(kWalkLevel);
     LevelScript& l = ls();
-    ASSERT_TRUE(frameUntil([&] { return logCount("Hit Obstacle") > 0; }, 600)) << "the couple never reached the obstacle";
+    ASSERT_TRUE(frameUntil([&] { return logCount("Hit Obstacle") > 0; }, 600))
+        << "the couple never reached the obstacle";
     const float hitAt = now();
     EXPECT_EQ(l.WalkSpeed, 0);
     EXPECT_FALSE(l.StartCheating);

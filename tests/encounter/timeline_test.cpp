@@ -73,8 +73,8 @@ TEST_F(Timeline, WalkingFromTheLookTrigger) {
     watch.on("charge", [&] { return l.ChargeEffect->activeSelf(); });
     watch.on("slap", [&] { return l.Slapped && w->time().timeScale() == 1; });
     watch.on("throw", [&] {
-        return l.CheaterGuyRagDoll->activeSelf() && !l.CheaterGuy->activeSelf() && w->time().timeScale() == 0.8f &&
-               w->time().fixedDeltaTime() == 0.8f * 0.002f;
+        return l.CheaterGuyRagDoll->activeSelf() && !l.CheaterGuy->activeSelf() &&
+               w->time().timeScale() == 0.8f && w->time().fixedDeltaTime() == 0.8f * 0.002f;
     });
     watch.on("camera back", [&] { return gm().camControl.CameraDistance == -2 && gm().FollowingTarget; });
     watch.on("rest", [&] { return l.CollectButton->activeSelf(); });
@@ -131,17 +131,22 @@ TEST_F(Timeline, BenchFromTheArrival) {
     frames(30);
     LevelScript& l = ls();
     GameManager& g = gm();
-    auto gap = [&] { return Vec3::distance(l.GirlPlayer->transform().position(), l.PlayerMoveToSlapPos->position()); };
+    auto gap = [&] {
+        return Vec3::distance(l.GirlPlayer->transform().position(), l.PlayerMoveToSlapPos->position());
+    };
     Watch watch;
     watch.on("arrival", [&] { return gap() <= 0.05f; });
     watch.on("zoom in", [&] { return g.camControl.TargetZoom; });
     watch.on("nani effect", [&] { return l.NaniEffect->activeSelf() && l.SlapIkAnima->enabled(); });
     watch.on("charge", [&] { return l.ChargeEffect->activeSelf(); });
     watch.on("body weight 1", [&] { return l.GirlPlayerIk->weight >= 1; });
-    watch.on("zoom out", [&] { return watch.at("zoom in") >= 0 && !g.camControl.TargetZoom && !l.ChargeEffect->activeSelf(); });
+    watch.on("zoom out", [&] {
+        return watch.at("zoom in") >= 0 && !g.camControl.TargetZoom && !l.ChargeEffect->activeSelf();
+    });
     watch.on("throw", [&] {
-        return l.Slapped && l.CheaterGuyRagDoll->activeSelf() && obj("Hit0").activeSelf() && l.DistanceHolder->gameObject().activeSelf() &&
-               g.FollowingTarget && g.camControl.CameraDistance == -2;
+        return l.Slapped && l.CheaterGuyRagDoll->activeSelf() && obj("Hit0").activeSelf() &&
+               l.DistanceHolder->gameObject().activeSelf() && g.FollowingTarget &&
+               g.camControl.CameraDistance == -2;
     });
     watch.on("final poses", [&] { return !l.GirlPlayerIk->enabled() && !l.CheaterGirlIk->enabled(); });
     watch.on("rest", [&] { return l.CollectButton->activeSelf(); });
@@ -160,7 +165,9 @@ TEST_F(Timeline, BenchFromTheArrival) {
     for (int i = 0; i < 4000 && watch.at("rest") < 0; ++i) {
         frames(1);
         watch.afterFrame(now());
-        if (watch.at("throw") < 0) { EXPECT_EQ(w->time().timeScale(), 1.0f); }
+        if (watch.at("throw") < 0) {
+            EXPECT_EQ(w->time().timeScale(), 1.0f);
+        }
     }
     const float arrival = watch.at("arrival");
     ASSERT_GE(arrival, 0);

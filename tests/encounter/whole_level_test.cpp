@@ -41,7 +41,8 @@ TEST_F(WholeLevel, WalkingFromFirstFrameToCollect) {
         frames(1);
         tap(kCloseButton);
         frames(1);
-        EXPECT_TRUE(frameUntil([&] { return ls().ObjectsToRemoveOnSlap[0]->activeSelf(); }, 600)) << "no slap prompt";
+        EXPECT_TRUE(frameUntil([&] { return ls().ObjectsToRemoveOnSlap[0]->activeSelf(); }, 600))
+            << "no slap prompt";
         tap(kCentre);
         frames(1);
         EXPECT_TRUE(ls().Slapped);
@@ -101,7 +102,9 @@ TEST_F(WholeLevel, BenchFromFirstFrameToCollect) {
     const int dist = l.CurrentDist;
     EXPECT_EQ(l.CollectedMoney, dist * 2);
     EXPECT_EQ(l.CollectedMoneyText->text(), std::to_string(dist * 2) + "$");
-    if (dist > 0) { EXPECT_EQ(store().getFloat("bestS"), static_cast<float>(dist)); }
+    if (dist > 0) {
+        EXPECT_EQ(store().getFloat("bestS"), static_cast<float>(dist));
+    }
     EXPECT_FALSE(gm().isPlaying) << "the bench leaves play to the menus";
 
     const Ref<GameObject> before = gm().levelsSystem.CurrentLevelGo;

@@ -105,9 +105,9 @@ TEST_F(Destruction, AFailedLoadDuringUpdateLeavesTheFramesWalkIntact) {
     world().frame(0.02f);
     events().clear();
     world().frame(0.02f);
-    EXPECT_EQ(events(), (Events{"Victim.Update", "Trigger.Update", "X.Update", "Y.Update", "Victim.LateUpdate",
-                                "Trigger.LateUpdate", "X.LateUpdate", "Y.LateUpdate", "Victim.OnDisable",
-                                "Victim.OnDestroy"}));
+    EXPECT_EQ(events(), (Events{"Victim.Update", "Trigger.Update", "X.Update", "Y.Update",
+                                "Victim.LateUpdate", "Trigger.LateUpdate", "X.LateUpdate", "Y.LateUpdate",
+                                "Victim.OnDisable", "Victim.OnDestroy"}));
     EXPECT_EQ(world().objectCount(), 3u);
 }
 
@@ -152,7 +152,8 @@ TEST_F(Destruction, DestroyingAComponentLeavesItsObject) {
     events().clear();
     world().destroy(rec);
     world().frame(0.02f);
-    EXPECT_EQ(events(), (Events{"G.Update", "kept", "dropped", "G.LateUpdate", "G.OnDisable", "G.OnDestroy"}));
+    EXPECT_EQ(events(),
+              (Events{"G.Update", "kept", "dropped", "G.LateUpdate", "G.OnDisable", "G.OnDestroy"}));
     events().clear();
     world().frame(0.02f);
     EXPECT_EQ(events(), (Events{"kept"}));

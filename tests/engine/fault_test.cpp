@@ -35,8 +35,9 @@ TEST_F(Faults, AMissingReferenceInUpdateLogsOneLineAndTheFrameGoesOn) {
     const std::vector<std::string> want{"Level/Guy: Faulty.Update: missing reference to GameObject",
                                         "Level/Guy: Faulty.LateUpdate: child index 3 out of range on Guy"};
     EXPECT_EQ(world().log().lines(), want);
-    EXPECT_EQ(events(), (std::vector<std::string>{"Before.Start", "After.Start", "Before.Update", "Faulty.before",
-                                                  "After.Update", "Before.LateUpdate", "After.LateUpdate"}));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{"Before.Start", "After.Start", "Before.Update", "Faulty.before",
+                                        "After.Update", "Before.LateUpdate", "After.LateUpdate"}));
     world().log().clearLines();
     world().frame(0.02f);
     EXPECT_EQ(world().log().lines().size(), 2u) << "one line per fault, every time";

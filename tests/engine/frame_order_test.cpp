@@ -33,7 +33,9 @@ using Events = std::vector<std::string>;
 
 class FrameOrder : public EngineTest {
 protected:
-    LifecycleRecorder& rec(const char* name) { return *world().find(name)->getComponent<LifecycleRecorder>(); }
+    LifecycleRecorder& rec(const char* name) {
+        return *world().find(name)->getComponent<LifecycleRecorder>();
+    }
 };
 
 TEST_F(FrameOrder, LoadedTreeIsCreatedThenActivatedBeforeAnythingElse) {
@@ -60,15 +62,15 @@ TEST_F(FrameOrder, PhasesOfAFrameRunInOrder) {
     events().clear();
 
     world().frame(0.01f);  // less than one fixed step: no physics step
-    EXPECT_EQ(events(), (Events{"A.Start", "B.Start", "C.Start", "A.Update", "B.Update", "C.Update", "A.LateUpdate",
-                                "B.LateUpdate", "C.LateUpdate", "B.frameEnd"}));
+    EXPECT_EQ(events(), (Events{"A.Start", "B.Start", "C.Start", "A.Update", "B.Update", "C.Update",
+                                "A.LateUpdate", "B.LateUpdate", "C.LateUpdate", "B.frameEnd"}));
     events().clear();
 
     world().frame(0.05f);  // 0.06 accumulated: three steps
     Events step{"A.FixedUpdate", "B.FixedUpdate", "C.FixedUpdate", "C.physicsStep"};
     Events want;
     for (int i = 0; i < 3; ++i) want.insert(want.end(), step.begin(), step.end());
-    Events rest{"A.Update",     "B.Update",   "C.Update",   "A.nextFrame", "A.LateUpdate",
+    Events rest{"A.Update",     "B.Update",     "C.Update",   "A.nextFrame", "A.LateUpdate",
                 "B.LateUpdate", "C.LateUpdate", "B.frameEnd", "C.OnDisable", "C.OnDestroy"};
     want.insert(want.end(), rest.begin(), rest.end());
     EXPECT_EQ(events(), want);
@@ -113,18 +115,19 @@ TEST_P(PhysicsSteps, CountPerFrameFollowsTheAccumulator) {
     EXPECT_EQ(std::count(events().begin(), events().end(), "P.Update"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PhysicsSteps,
-    ::testing::Values(StepCase{"ShortFrame", 0.02f, 1, {0.01f}, 0},
-                      StepCase{"ShortFramesAddUp", 0.02f, 1, {0.01f, 0.01f}, 1},
-                      StepCase{"OneStep", 0.02f, 1, {0.02f}, 1},
-                      StepCase{"TwoStepsAndARemainder", 0.02f, 1, {0.05f}, 2},
-                      StepCase{"RemainderCarriesOver", 0.02f, 1, {0.05f, 0.03f}, 2},
-                      StepCase{"LongFrameIsClamped", 0.02f, 1, {5.0f}, 16},
-                      StepCase{"TimeScaleTwo", 0.02f, 2, {0.02f}, 2},
-                      StepCase{"TimeScaleZero", 0.02f, 0, {0.1f, 0.1f}, 0},
-                      StepCase{"SmallFixedStep", 0.002f, 1, {1.0f / 60}, 8}),
-    [](const ::testing::TestParamInfo<StepCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PhysicsSteps,
+                         ::testing::Values(StepCase{"ShortFrame", 0.02f, 1, {0.01f}, 0},
+                                           StepCase{"ShortFramesAddUp", 0.02f, 1, {0.01f, 0.01f}, 1},
+                                           StepCase{"OneStep", 0.02f, 1, {0.02f}, 1},
+                                           StepCase{"TwoStepsAndARemainder", 0.02f, 1, {0.05f}, 2},
+                                           StepCase{"RemainderCarriesOver", 0.02f, 1, {0.05f, 0.03f}, 2},
+                                           StepCase{"LongFrameIsClamped", 0.02f, 1, {5.0f}, 16},
+                                           StepCase{"TimeScaleTwo", 0.02f, 2, {0.02f}, 2},
+                                           StepCase{"TimeScaleZero", 0.02f, 0, {0.1f, 0.1f}, 0},
+                                           StepCase{"SmallFixedStep", 0.002f, 1, {1.0f / 60}, 8}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(FrameOrder, FirstFrameCallbackWaitsUntilActiveAndEnabledAndRunsOnce) {
     world().time().setFixedDeltaTime(1.0f);
@@ -142,8 +145,8 @@ TEST_F(FrameOrder, FirstFrameCallbackWaitsUntilActiveAndEnabledAndRunsOnce) {
     r.setEnabled(false);
     r.setEnabled(true);
     world().frame(0.01f);
-    EXPECT_EQ(events(), (Events{"D.OnEnable", "D.Start", "D.Update", "D.LateUpdate", "D.OnDisable", "D.OnEnable",
-                                "D.Update", "D.LateUpdate"}));
+    EXPECT_EQ(events(), (Events{"D.OnEnable", "D.Start", "D.Update", "D.LateUpdate", "D.OnDisable",
+                                "D.OnEnable", "D.Update", "D.LateUpdate"}));
 }
 
 TEST_F(FrameOrder, ObjectsCreatedDuringUpdateStartNextFrame) {
@@ -157,7 +160,8 @@ TEST_F(FrameOrder, ObjectsCreatedDuringUpdateStartNextFrame) {
     world().runFrames(2, 0.01f);
     events().clear();
     world().frame(0.01f);
-    EXPECT_EQ(events(), (Events{"Late.Start", "Spawner.Update", "Late.Update", "Spawner.LateUpdate", "Late.LateUpdate"}));
+    EXPECT_EQ(events(), (Events{"Late.Start", "Spawner.Update", "Late.Update", "Spawner.LateUpdate",
+                                "Late.LateUpdate"}));
 }
 
 }  // namespace

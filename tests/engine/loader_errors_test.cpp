@@ -16,11 +16,12 @@ struct BadFile {
 };
 
 // One object whose first component is a FieldProbe with the given fields.
-#define PROBE(fields) R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "FieldProbe", )" fields "}]}]}"
+#define PROBE(fields) \
+    R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "FieldProbe", )" fields "}]}]}"
 
 const BadFile kCases[] = {
-    {"UnknownComponentType", R"({"objects": [{"components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type",
-     "Nope"},
+    {"UnknownComponentType", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+     "/objects/0/components/0/type", "Nope"},
     {"UnknownField",
      R"({"objects": [{"name": "O", "components": [{"type": "EchoProbe"}, {"type": "FieldProbe", "Speeed": 3}]}]})",
      "/objects/0/components/1/Speeed", "unknown field"},
@@ -31,8 +32,8 @@ const BadFile kCases[] = {
     {"WrongTypeVector", PROBE(R"("Dir": [1, 2])"), "/objects/0/components/0/Dir", "array of 3"},
     {"WrongTypeInVector", PROBE(R"("Dir": [1, "2", 3])"), "/objects/0/components/0/Dir/1", "number"},
     {"WrongTypeList", PROBE(R"("Counts": [1, 2.5])"), "/objects/0/components/0/Counts/1", "whole number"},
-    {"WrongTypeRecord", PROBE(R"("Points": [{"at": [0, 0, 0], "wait": 1}])"), "/objects/0/components/0/Points/0/wait",
-     "unknown field"},
+    {"WrongTypeRecord", PROBE(R"("Points": [{"at": [0, 0, 0], "wait": 1}])"),
+     "/objects/0/components/0/Points/0/wait", "unknown field"},
     {"EnumNotANumber", PROBE(R"("Mode": "Run")"), "/objects/0/components/0/Mode", "enumeration"},
     {"IntTooBig", PROBE(R"("Speed": 3000000000)"), "/objects/0/components/0/Speed", "32-bit"},
     {"IntTooSmall", PROBE(R"("Speed": -3000000000)"), "/objects/0/components/0/Speed", "32-bit"},
@@ -40,26 +41,29 @@ const BadFile kCases[] = {
     {"IntHugeWhole", PROBE(R"("Speed": 1e20)"), "/objects/0/components/0/Speed", "32-bit"},
     {"LayerOutOfRange", R"({"objects": [{"layer": 40}]})", "/objects/0/layer", "0..31"},
     {"HugeFloat", PROBE(R"("Power": 1e39)"), "/objects/0/components/0/Power", "32-bit float"},
-    {"HugePosition", R"({"objects": [{"position": [0, -1e300, 0]}]})", "/objects/0/position/1", "32-bit float"},
+    {"HugePosition", R"({"objects": [{"position": [0, -1e300, 0]}]})", "/objects/0/position/1",
+     "32-bit float"},
     {"MissingReference", PROBE(R"("Target": "#nobody")"), "/objects/0/components/0/Target", "nobody"},
     {"ReferenceNotHash", PROBE(R"("Target": "o")"), "/objects/0/components/0/Target", "#id"},
     {"MissingChildPath", PROBE(R"("Target": "#o/Nope")"), "/objects/0/components/0/Target", "Nope"},
     {"ReferenceOfWrongKind",
      R"({"objects": [{"components": [{"type": "FieldProbe", "Peer": "#e"}]}, {"id": "e", "components": [{"type": "EchoProbe"}]}]})",
      "/objects/0/components/0/Peer", "FieldProbe"},
-    {"TemplatePathUp", PROBE(R"("Spawn": "../outside.json")"), "/objects/0/components/0/Spawn", "leaves content/"},
-    {"TemplatePathUpInside", PROBE(R"("Spawn": "templates/../../outside.json")"), "/objects/0/components/0/Spawn",
+    {"TemplatePathUp", PROBE(R"("Spawn": "../outside.json")"), "/objects/0/components/0/Spawn",
      "leaves content/"},
+    {"TemplatePathUpInside", PROBE(R"("Spawn": "templates/../../outside.json")"),
+     "/objects/0/components/0/Spawn", "leaves content/"},
     {"TemplatePathAbsolute", PROBE(R"("Spawn": "/etc/passwd")"), "/objects/0/components/0/Spawn", "relative"},
     {"TemplatePathThroughLink", PROBE(R"("Spawn": "link/outside.json")"), "/objects/0/components/0/Spawn",
      "leaves content/"},
     {"NestedTemplatePathUp", R"({"objects": [{"template": "../outside.json"}]})", "/objects/0/template",
      "leaves content/"},
-    {"NestedTemplateThroughLink", R"({"objects": [{"template": "link/outside.json"}]})", "/objects/0/template",
-     "leaves content/"},
+    {"NestedTemplateThroughLink", R"({"objects": [{"template": "link/outside.json"}]})",
+     "/objects/0/template", "leaves content/"},
     {"DuplicateObjectId", R"({"objects": [{"id": "a"}, {"id": "b", "children": [{"id": "a"}]}]})",
      "/objects/1/children/0/id", "twice"},
-    {"DuplicateComponentId", R"({"objects": [{"id": "a", "components": [{"type": "EchoProbe", "id": "a"}]}]})",
+    {"DuplicateComponentId",
+     R"({"objects": [{"id": "a", "components": [{"type": "EchoProbe", "id": "a"}]}]})",
      "/objects/0/components/0/id", "twice"},
     {"BadColourString", PROBE(R"("Tint": "#12345")"), "/objects/0/components/0/Tint", "colour"},
     {"BadColourName", PROBE(R"("Tint": "red")"), "/objects/0/components/0/Tint", "colour"},
@@ -67,7 +71,8 @@ const BadFile kCases[] = {
     {"GradientMode", PROBE(R"("Fade": {"mode": 2})"), "/objects/0/components/0/Fade/mode", "mode"},
     {"GradientKeyTime", PROBE(R"("Fade": {"colors": [{"time": 1.5, "color": [1, 1, 1]}]})"),
      "/objects/0/components/0/Fade/colors/0", "0..1"},
-    {"GradientKeyOrder", PROBE(R"("Fade": {"alphas": [{"time": 0.5, "alpha": 1}, {"time": 0.2, "alpha": 0}]})"),
+    {"GradientKeyOrder",
+     PROBE(R"("Fade": {"alphas": [{"time": 0.5, "alpha": 1}, {"time": 0.2, "alpha": 0}]})"),
      "/objects/0/components/0/Fade/alphas/1", "order"},
     {"GradientKeyShape", PROBE(R"("Fade": {"colors": [{"time": 0, "colour": [1, 1, 1]}]})"),
      "/objects/0/components/0/Fade/colors/0", "color"},
@@ -106,8 +111,8 @@ const BadFile kCases[] = {
      "content/templates/broken.json: /components/0/Speed", "whole number"},
     {"TemplateIncludesItself", R"({"id": "me", "children": [{"template": "templates/self.json"}]})",
      "/children/0/template", "itself", true},
-    {"TemplatesIncludeEachOther", R"({"objects": [{"template": "templates/ping.json"}]})", "/children/0/template",
-     "itself"},
+    {"TemplatesIncludeEachOther", R"({"objects": [{"template": "templates/ping.json"}]})",
+     "/children/0/template", "itself"},
     {"NotJson", R"({"objects": [)", "content/", "JSON"},
     {"NotAScene", R"([1, 2])", "/", "objects"},
 };
@@ -118,11 +123,16 @@ protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         scratch_.write("scenes/ok_scene.json", R"({"objects": [{"template": "templates/ok.json"}]})");
-        scratch_.write("templates/ok.json", R"({"name": "Ok", "components": [{"type": "LifecycleRecorder"}]})");
-        scratch_.write("templates/broken.json", R"({"name": "Broken", "components": [{"type": "FieldProbe", "Speed": []}]})");
-        scratch_.write("templates/self.json", R"({"id": "me", "children": [{"template": "templates/self.json"}]})");
-        scratch_.write("templates/ping.json", R"({"name": "Ping", "children": [{"template": "templates/pong.json"}]})");
-        scratch_.write("templates/pong.json", R"({"name": "Pong", "children": [{"template": "templates/ping.json"}]})");
+        scratch_.write("templates/ok.json",
+                       R"({"name": "Ok", "components": [{"type": "LifecycleRecorder"}]})");
+        scratch_.write("templates/broken.json",
+                       R"({"name": "Broken", "components": [{"type": "FieldProbe", "Speed": []}]})");
+        scratch_.write("templates/self.json",
+                       R"({"id": "me", "children": [{"template": "templates/self.json"}]})");
+        scratch_.write("templates/ping.json",
+                       R"({"name": "Ping", "children": [{"template": "templates/pong.json"}]})");
+        scratch_.write("templates/pong.json",
+                       R"({"name": "Pong", "children": [{"template": "templates/ping.json"}]})");
         // A folder beside content/ whose name starts the same, reached through a link inside content/.
         fs::create_directories(scratch_.root() + "/content-outside");
         std::ofstream(scratch_.root() + "/content-outside/outside.json") << R"({"name": "Outside"})";
@@ -141,8 +151,10 @@ TEST_P(LoaderErrors, AreRefusedNamingFileAndLocationWithNothingLeftBehind) {
     scratch_.write(rel, c.text);
     std::string msg;
     try {
-        if (c.asTemplate) world().loadTemplate(rel);
-        else world().loadScene(rel);
+        if (c.asTemplate)
+            world().loadTemplate(rel);
+        else
+            world().loadScene(rel);
         ADD_FAILURE() << "loaded without an error";
     } catch (const sf::LoadError& e) {
         msg = e.what();
@@ -159,7 +171,9 @@ TEST_P(LoaderErrors, AreRefusedNamingFileAndLocationWithNothingLeftBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderErrors, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BadFile>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BadFile>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace sft

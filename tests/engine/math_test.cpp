@@ -29,16 +29,17 @@ struct EulerCase {
 
 TEST_F(MathTest, EulerSetReadsBackWrappedIntoZeroTo360) {
     const EulerCase cases[] = {
-        {{10, 20, 30}, {10, 20, 30}},     {{-90, 0, 0}, {270, 0, 0}},   {{370, -10, 725}, {10, 350, 5}},
-        {{-360, 360, 720}, {0, 0, 0}},    {{359.5f, 0.5f, 0}, {359.5f, 0.5f, 0}},
-        {{-0.25f, -720.5f, 1080.25f}, {359.75f, 359.5f, 0.25f}},
+        {{10, 20, 30}, {10, 20, 30}},           {{-90, 0, 0}, {270, 0, 0}},
+        {{370, -10, 725}, {10, 350, 5}},        {{-360, 360, 720}, {0, 0, 0}},
+        {{359.5f, 0.5f, 0}, {359.5f, 0.5f, 0}}, {{-0.25f, -720.5f, 1080.25f}, {359.75f, 359.5f, 0.25f}},
     };
     auto& tr = t();
     for (const auto& c : cases) {
         tr.setLocalEulerAngles(c.set);
         Vec3 r = tr.localEulerAngles();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(r[i], c.read[i]) << "axis " << i << " of " << c.set.x << "," << c.set.y << "," << c.set.z;
+            EXPECT_EQ(r[i], c.read[i])
+                << "axis " << i << " of " << c.set.x << "," << c.set.y << "," << c.set.z;
             EXPECT_TRUE(r[i] >= 0.0f && r[i] < 360.0f);
         }
         EXPECT_EQ(tr.localRotation(), Quat::euler(c.set));
@@ -55,8 +56,8 @@ TEST(EulerConvention, AppliedZThenXThenYInALeftHandedWorld) {
 }
 
 TEST(EulerConvention, QuaternionToEulerToQuaternionIsTheSameRotation) {
-    const Vec3 cases[] = {{0, 0, 0},     {10, 20, 30},   {300, 200, 100}, {89, 10, 20},  {90, 45, 0},
-                          {270, 10, 0},  {-45, 400, -45}, {179, 181, 359}, {0.01f, 0, 0}, {45, 135, 225}};
+    const Vec3 cases[] = {{0, 0, 0},    {10, 20, 30},    {300, 200, 100}, {89, 10, 20},  {90, 45, 0},
+                          {270, 10, 0}, {-45, 400, -45}, {179, 181, 359}, {0.01f, 0, 0}, {45, 135, 225}};
     for (Vec3 e : cases) {
         Quat q = Quat::euler(e);
         Vec3 back = q.eulerAngles();
@@ -207,7 +208,9 @@ TEST(GradientEval, FixedTakesTheNextKeyWithoutBlending) {
     EXPECT_EQ(g.evaluate(0.0f), (Color{1, 0, 0, 0.2f}));
 }
 
-TEST(GradientEval, NoKeysIsOpaqueWhite) { EXPECT_EQ(Gradient{}.evaluate(0.3f), Color::white()); }
+TEST(GradientEval, NoKeysIsOpaqueWhite) {
+    EXPECT_EQ(Gradient{}.evaluate(0.3f), Color::white());
+}
 
 }  // namespace
 }  // namespace sft

@@ -27,11 +27,15 @@ Routine tickEveryFrame(std::string tag) {
     }
 }
 
-bool logged(const std::string& e) { return std::find(events().begin(), events().end(), e) != events().end(); }
+bool logged(const std::string& e) {
+    return std::find(events().begin(), events().end(), e) != events().end();
+}
 
 class Routines : public EngineTest {
 protected:
-    RoutineHost& host(const char* name = "H") { return world().createObject(name).addComponent<RoutineHost>(); }
+    RoutineHost& host(const char* name = "H") {
+        return world().createObject(name).addComponent<RoutineHost>();
+    }
 };
 
 TEST_F(Routines, FirstStepRunsInsideStartRoutine) {
@@ -85,15 +89,18 @@ TEST_P(ShortWaits, StartedInUpdateResumeInTheNextFrameNotTheSameOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShortWaits,
-                         ::testing::Values(ZeroWait{"SecondsZero", 0, false}, ZeroWait{"SecondsNegative", -1, false},
+                         ::testing::Values(ZeroWait{"SecondsZero", 0, false},
+                                           ZeroWait{"SecondsNegative", -1, false},
                                            ZeroWait{"NextFrame", 0, true}),
-                         [](const ::testing::TestParamInfo<ZeroWait>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ZeroWait>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(Routines, SecondsResumeOnTheFirstFrameWhoseClockReachedTheDueTime) {
     auto& h = host();
-    world().frame(0.02f);  // t = 0.02
+    world().frame(0.02f);                                 // t = 0.02
     h.startRoutine(waitOnce("r", wait::seconds(0.05f)));  // due 0.07
-    world().runFrames(2, 0.02f);                           // t = 0.06
+    world().runFrames(2, 0.02f);                          // t = 0.06
     EXPECT_FALSE(logged("r:1"));
     world().frame(0.02f);  // t = 0.08
     EXPECT_TRUE(logged("r:1"));

@@ -54,7 +54,8 @@ TEST_F(Templates, InstantiateUnderAParentAtAPose) {
     sf::Prefab p = world().loadTemplate("test/templates/leaf.json");
     auto& parent = world().createObject("Parent");
     parent.transform().setPosition({10, 0, 0});
-    GameObject& leaf = world().instantiate(p, sf::Vec3{1, 2, 3}, sf::Quat::euler(0, 90, 0), &parent.transform());
+    GameObject& leaf =
+        world().instantiate(p, sf::Vec3{1, 2, 3}, sf::Quat::euler(0, 90, 0), &parent.transform());
     EXPECT_EQ(leaf.transform().parent(), &parent.transform());
     EXPECT_EQ(leaf.transform().position(), (sf::Vec3{1, 2, 3}));
     EXPECT_EQ(leaf.transform().localPosition(), (sf::Vec3{-9, 2, 3}));
@@ -74,7 +75,8 @@ TEST_F(Templates, NestedInstancesAreReachedByIdAndChildPath) {
         EXPECT_EQ(f->Anchor.get(), inner->find("Arm/Hand"));
         EXPECT_EQ(f->Peer.get(), inner->gameObject().getComponent<FieldProbe>());
         // The nested instance's own references stay inside it.
-        EXPECT_EQ(inner->gameObject().getComponent<FieldProbe>()->Target.get(), &inner->find("Arm")->gameObject());
+        EXPECT_EQ(inner->gameObject().getComponent<FieldProbe>()->Target.get(),
+                  &inner->find("Arm")->gameObject());
     }
     EXPECT_NE(x.getComponent<FieldProbe>()->Target.get(), y.getComponent<FieldProbe>()->Target.get());
 }

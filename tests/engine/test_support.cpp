@@ -15,7 +15,9 @@ std::vector<std::string>& events() {
     return e;
 }
 
-void LifecycleRecorder::describe(sf::TypeInfo<LifecycleRecorder>& t) { t.field("Peer", &LifecycleRecorder::Peer); }
+void LifecycleRecorder::describe(sf::TypeInfo<LifecycleRecorder>& t) {
+    t.field("Peer", &LifecycleRecorder::Peer);
+}
 
 void LifecycleRecorder::note(const std::string& cb) {
     events().push_back(gameObject().name + "." + cb);
@@ -79,7 +81,8 @@ void ScratchContent::write(const std::string& rel, const std::string& text) cons
 }
 
 void ScratchContent::copyRepoTestContent() const {
-    fs::copy(fs::path(SLAPFLY_CONTENT_DIR) / "test", fs::path(content()) / "test", fs::copy_options::recursive);
+    fs::copy(fs::path(SLAPFLY_CONTENT_DIR) / "test", fs::path(content()) / "test",
+             fs::copy_options::recursive);
 }
 
 }  // namespace sft

@@ -1,5 +1,6 @@
 #pragma once
-// Shared pieces of the engine tests: a recording component, data-carrying probes and a scratch content folder.
+// Shared pieces of the engine tests: a recording component, data-carrying probes and a scratch content
+// folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,7 +38,9 @@ protected:
 struct Waypoint {
     sf::Vec3 at;
     float pause = 0;
-    static void describe(sf::Fields<Waypoint>& f) { f.field("at", &Waypoint::at).field("pause", &Waypoint::pause); }
+    static void describe(sf::Fields<Waypoint>& f) {
+        f.field("at", &Waypoint::at).field("pause", &Waypoint::pause);
+    }
 };
 
 enum class ProbeMode : int32_t { Idle = 0, Run = 1, Fly = 2 };
@@ -65,7 +68,10 @@ public:
 
     int hits = 0;
     std::string said;
-    void Hit() { ++hits; events().push_back(gameObject().name + ".Hit"); }
+    void Hit() {
+        ++hits;
+        events().push_back(gameObject().name + ".Hit");
+    }
     void SetSpeed(int32_t v) { Speed = v; }
     void SetPower(float v) { Power = v; }
     void SetFlag(bool v) { Flag = v; }
@@ -104,7 +110,7 @@ class ScratchContent {
 public:
     ScratchContent();
     ~ScratchContent();
-    const std::string& root() const { return root_; }        // the folder that holds content/
+    const std::string& root() const { return root_; }  // the folder that holds content/
     std::string content() const { return root_ + "/content"; }
     void write(const std::string& rel, const std::string& text) const;  // rel is under content/
     // Copies the repository's content/test folder in, so its templates resolve here too.

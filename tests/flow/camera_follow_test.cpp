@@ -102,14 +102,19 @@ TEST_F(CameraFollow, Smooth120At60FpsLandsExactlyWithAxisFactorsAndOffset) {
 
 TEST_F(CameraFollow, LookAtOnlyBeyondOneUnit) {
     cc().CameraSmooth = 120;
-    struct Case { float distance; bool turns; };
+    struct Case {
+        float distance;
+        bool turns;
+    };
     for (const Case c : {Case{1.0f, false}, Case{1.001f, true}, Case{0.5f, false}}) {
         SCOPED_TRACE(c.distance);
         rig().setRotation(Quat::euler(0, 40, 0));
         cc().LookAtTarget = &make("Look", rig().position() + Vec3{c.distance, 0, 0});
         frames(1);
-        if (c.turns) EXPECT_EQ(rig().forward(), (Vec3{1, 0, 0}));
-        else EXPECT_EQ(rig().rotation(), startRotation());
+        if (c.turns)
+            EXPECT_EQ(rig().forward(), (Vec3{1, 0, 0}));
+        else
+            EXPECT_EQ(rig().rotation(), startRotation());
     }
 }
 
@@ -140,7 +145,11 @@ TEST_F(CameraFollow, SwitchedToPhysicsStepsUsesTheStepAsItsTime) {
 }
 
 TEST_F(CameraFollow, FollowTypeChoosesThePhase) {
-    struct Case { int32_t type; float lag; bool moves; };
+    struct Case {
+        int32_t type;
+        float lag;
+        bool moves;
+    };
     // Transfrom runs before the mover's per-frame callback, LateFrame after it, 3 never.
     for (const Case c : {Case{0, 1, true}, Case{2, 0, true}, Case{3, 0, false}}) {
         SCOPED_TRACE(c.type);

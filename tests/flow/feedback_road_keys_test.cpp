@@ -35,7 +35,10 @@ protected:
 
 TEST_F(ExtrasTest, CommentSlotsRestartTheirLabel) {
     frames(1);
-    struct Case { int slot; const char* label; };
+    struct Case {
+        int slot;
+        const char* label;
+    };
     for (Case c : {Case{0, "Comment0"}, Case{1, "Comment1"}, Case{2, "Comment2"}, Case{3, "Comment3"}}) {
         gm().Comment("Wow", c.slot);
         EXPECT_EQ(text(c.label), "Wow");

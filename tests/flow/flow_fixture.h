@@ -18,8 +18,12 @@
 
 namespace sf {
 
-inline void PrintTo(Vec3 v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
-inline void PrintTo(Quat q, std::ostream* os) { *os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")"; }
+inline void PrintTo(Vec3 v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+inline void PrintTo(Quat q, std::ostream* os) {
+    *os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
+}
 
 // Reads the controller's private level counter.
 struct GameManagerTestAccess {
@@ -87,7 +91,8 @@ protected:
 
     // Lines the engine wrote for a fault caught in a callback or routine.
     std::vector<std::string> faults() {
-        static const std::regex fault(R"(\.(Awake|OnEnable|Start|Update|FixedUpdate|LateUpdate|OnDisable|routine|startRoutine): )");
+        static const std::regex fault(
+            R"(\.(Awake|OnEnable|Start|Update|FixedUpdate|LateUpdate|OnDisable|routine|startRoutine): )");
         std::vector<std::string> out;
         for (auto& l : w->log().lines())
             if (std::regex_search(l, fault)) out.push_back(l);

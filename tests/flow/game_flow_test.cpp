@@ -55,11 +55,8 @@ struct ControlCase {
 
 TEST_F(GameFlow, ControlTypeChoosesJoystickAndHint) {
     const ControlCase cases[] = {
-        {0, true, true, false, false},
-        {1, false, false, true, false},
-        {2, false, false, false, true},
-        {3, false, false, false, false},
-        {9, false, false, false, false},  // outside the table: as none
+        {0, true, true, false, false},   {1, false, false, true, false},  {2, false, false, false, true},
+        {3, false, false, false, false}, {9, false, false, false, false},  // outside the table: as none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -78,9 +75,9 @@ struct SelectionCase {
     int32_t stored;  // "Level" in the store before the first frame
     bool doPlay;
     int32_t playThis;
-    const char* level, *current, *next;
-    const char* afterWin;   // level picked by NextLevel after one win
-    const char* logPart;    // a log line the case must write, or null
+    const char *level, *current, *next;
+    const char* afterWin;  // level picked by NextLevel after one win
+    const char* logPart;   // a log line the case must write, or null
 };
 
 TEST_F(GameFlow, LevelSelection) {
@@ -90,7 +87,8 @@ TEST_F(GameFlow, LevelSelection) {
         {"override", 1, true, 2, "Level2", "1", "2", "Level2", nullptr},
         {"override past the list falls back to the counter", 4, true, 3, "Level1", "4", "5", "Level2",
          "PlayThisLevel 3 is outside Levels (3 templates)"},
-        {"negative override", 0, true, -1, "Level0", "0", "1", "Level1", "PlayThisLevel -1 is outside Levels"},
+        {"negative override", 0, true, -1, "Level0", "0", "1", "Level1",
+         "PlayThisLevel -1 is outside Levels"},
         {"negative counter from a damaged store", -3, false, 0, "Level0", "0", "1", "Level1",
          "saved \"Level\" is -3, below 0"},
     };
@@ -104,7 +102,9 @@ TEST_F(GameFlow, LevelSelection) {
         EXPECT_EQ(levelName(), c.level);
         EXPECT_EQ(text("CurrentLevelLabel"), c.current);
         EXPECT_EQ(text("NextLevelLabel"), c.next);
-        if (c.logPart) { EXPECT_GE(logCount(c.logPart), 1); }
+        if (c.logPart) {
+            EXPECT_GE(logCount(c.logPart), 1);
+        }
         EXPECT_TRUE(faults().empty()) << faults()[0];
 
         GameObject* first = gm().levelsSystem.CurrentLevelGo.get();
@@ -114,7 +114,9 @@ TEST_F(GameFlow, LevelSelection) {
         EXPECT_EQ(levelName(), c.afterWin);
         frames(1);
         EXPECT_EQ(liveCount(c.afterWin), 1);
-        if (std::string(c.level) != c.afterWin) { EXPECT_EQ(liveCount(c.level), 0); }
+        if (std::string(c.level) != c.afterWin) {
+            EXPECT_EQ(liveCount(c.level), 0);
+        }
     }
 }
 
@@ -211,7 +213,7 @@ struct GuardCase {
     bool winFirst, winSecond;  // Win (true) or Lose (false)
     bool isWin, isLost;
     int32_t savedLevel;
-    const char* panelShown, *panelHidden;
+    const char *panelShown, *panelHidden;
 };
 
 TEST_F(GameFlow, SecondOutcomeIsIgnored) {
@@ -385,8 +387,9 @@ TEST_F(GameFlow, ButtonsReachThePublishedController) {
     EXPECT_TRUE(gm().isPlaying);
     const TypeDesc* t = World::findType("GameManager");
     ASSERT_NE(t, nullptr);
-    for (auto* m : {"StartGame", "Pause", "Resume", "NextLevel", "Back", "Win", "Collect", "MainMenu", "BeginPlaying",
-                    "AddMoney", "AddScore", "AddLevelMoney", "SetCameraDistance", "ShowedPrizeOpened"})
+    for (auto* m :
+         {"StartGame", "Pause", "Resume", "NextLevel", "Back", "Win", "Collect", "MainMenu", "BeginPlaying",
+          "AddMoney", "AddScore", "AddLevelMoney", "SetCameraDistance", "ShowedPrizeOpened"})
         EXPECT_NE(t->method(m), nullptr) << m;
     invokeMethod(*t->method("AddMoney"), &gm(), Arg(int32_t{5}));
     EXPECT_EQ(gm().Money, 5);
@@ -394,8 +397,8 @@ TEST_F(GameFlow, ButtonsReachThePublishedController) {
 
 TEST(GameFlowRun, HeadlessStartUpRuns120Frames) {
     TempDir dir;
-    std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --scene " + kScene + " --frames 120 --data-dir " +
-                      dir.path + " 2>&1";
+    std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --scene " + kScene +
+                      " --frames 120 --data-dir " + dir.path + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

@@ -36,8 +36,10 @@ protected:
         anim = player->getComponent<Animator>();
         move = player->getComponent<CharacterMovement>();
         anim->onParameterCtx = this;
-        anim->onParameter = [](void* ctx, const Animator&, std::string_view name, AnimatorParameterType type, float v) {
-            if (name == "jump" && type == AnimatorParameterType::Trigger && v == 1) ++static_cast<PlayerGlueTest*>(ctx)->jumps;
+        anim->onParameter = [](void* ctx, const Animator&, std::string_view name, AnimatorParameterType type,
+                               float v) {
+            if (name == "jump" && type == AnimatorParameterType::Trigger && v == 1)
+                ++static_cast<PlayerGlueTest*>(ctx)->jumps;
         };
         GameManager::inst->StartGame();  // the main menu out of the way, as in play
         w.frame(kFrame);
@@ -77,7 +79,8 @@ TEST_F(PlayerGlueTest, SpeedIsTheJoystickDeflection) {
     for (bool usJoystick : {true, false}) {  // read whether or not the joystick moves the character
         in->usJoystick = usJoystick;
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << "usJoystick " << usJoystick << " dir " << c.dir.x << "," << c.dir.y);
+            SCOPED_TRACE(testing::Message()
+                         << "usJoystick " << usJoystick << " dir " << c.dir.x << "," << c.dir.y);
             drag(c.dir);
             EXPECT_NEAR(anim->getFloat("Speed"), c.speed, 1e-3f);
             letGo();

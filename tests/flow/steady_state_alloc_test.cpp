@@ -4,7 +4,6 @@
 #include "flow/flow_fixture.h"
 #include "support/alloc_counter.h"
 
-
 namespace sf::flowtest {
 namespace {
 

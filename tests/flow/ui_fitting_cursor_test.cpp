@@ -31,16 +31,33 @@ TEST_F(UiFitting, HolderTakesTheCanvasHeightOverTheReferenceRatio) {
 using TouchCursor = FlowTest;
 
 TEST_F(TouchCursor, ModesShowMoveAndPulseTheImage) {
-    struct Step { bool press, release; Vec2 at; bool shown; Vec3 scale; };
-    struct Case { int32_t mode; bool startShown; std::vector<Step> steps; };
+    struct Step {
+        bool press, release;
+        Vec2 at;
+        bool shown;
+        Vec3 scale;
+    };
+    struct Case {
+        int32_t mode;
+        bool startShown;
+        std::vector<Step> steps;
+    };
     const Vec3 one{1, 1, 1}, squash{1.2f, 0.8f, 1.2f};
     const Case cases[] = {
         // OnHold: shown on press, follows while held, hidden on release, left alone without a touch.
-        {1, false, {{false, false, {0, 0}, false, one}, {true, false, {10, 20}, true, one},
-                    {false, false, {30, 40}, true, one}, {false, true, {30, 40}, false, one}}},
+        {1,
+         false,
+         {{false, false, {0, 0}, false, one},
+          {true, false, {10, 20}, true, one},
+          {false, false, {30, 40}, true, one},
+          {false, true, {30, 40}, false, one}}},
         // Continue: always shown, squashed on press, restored on release.
-        {2, false, {{false, false, {5, 5}, true, one}, {true, false, {10, 20}, true, squash},
-                    {false, false, {30, 40}, true, squash}, {false, true, {30, 40}, true, one}}},
+        {2,
+         false,
+         {{false, false, {5, 5}, true, one},
+          {true, false, {10, 20}, true, squash},
+          {false, false, {30, 40}, true, squash},
+          {false, true, {30, 40}, true, one}}},
         // none: hidden.
         {0, true, {{true, false, {10, 20}, false, one}}},
         // Outside the table: untouched either way.

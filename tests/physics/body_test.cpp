@@ -28,11 +28,17 @@ TEST_P(ForceModes, MatchClosedForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, ForceModes,
-    ::testing::Values(ForceCase{"impulse", ForceMode::Impulse, {0, 10, 4}, 2, {0, 5, 2}, {0, 5, 2}},
-                      ForceCase{"velocity change", ForceMode::VelocityChange, {1, 2, 3}, 7, {1, 2, 3}, {1, 2, 3}},
-                      ForceCase{"force", ForceMode::Force, {0, 0, 100}, 4, {0, 0, 0.5f}, {0, 0, 0.5f}},
-                      ForceCase{"acceleration", ForceMode::Acceleration, {50, 0, 0}, 4, {1, 0, 0}, {1, 0, 0}}),
-    [](const auto& i) { std::string s = i.param.name; for (auto& ch : s) if (ch == ' ') ch = '_'; return s; });
+    ::testing::Values(
+        ForceCase{"impulse", ForceMode::Impulse, {0, 10, 4}, 2, {0, 5, 2}, {0, 5, 2}},
+        ForceCase{"velocity change", ForceMode::VelocityChange, {1, 2, 3}, 7, {1, 2, 3}, {1, 2, 3}},
+        ForceCase{"force", ForceMode::Force, {0, 0, 100}, 4, {0, 0, 0.5f}, {0, 0, 0.5f}},
+        ForceCase{"acceleration", ForceMode::Acceleration, {50, 0, 0}, 4, {1, 0, 0}, {1, 0, 0}}),
+    [](const auto& i) {
+        std::string s = i.param.name;
+        for (auto& ch : s)
+            if (ch == ' ') ch = '_';
+        return s;
+    });
 
 TEST_F(PhysicsTest, ImpulseChangesVelocityAtOnce) {
     Rigidbody& rb = ball("Ball", {0, 5, 0}, 0.5f, 12);
@@ -111,7 +117,8 @@ TEST_P(FreezeFlags, HoldFrozenAxes) {
 INSTANTIATE_TEST_SUITE_P(Physics, FreezeFlags,
                          ::testing::Values(FreezeCase{FreezeNone, {1, 1, 1}, {1, 1, 1}},
                                            FreezeCase{FreezePositionY, {1, 0, 1}, {1, 1, 1}},
-                                           FreezeCase{FreezePositionX | FreezeRotationZ, {0, 1, 1}, {1, 1, 0}},
+                                           FreezeCase{
+                                               FreezePositionX | FreezeRotationZ, {0, 1, 1}, {1, 1, 0}},
                                            FreezeCase{FreezeRotation, {1, 1, 1}, {0, 0, 0}},
                                            FreezeCase{FreezeAll, {0, 0, 0}, {0, 0, 0}}));
 

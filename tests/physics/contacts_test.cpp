@@ -22,7 +22,7 @@ TEST_F(PhysicsTest, CollisionEnterStayExitOnBothObjects) {
     steps(60);
     EXPECT_EQ(runs(ballLog.events), (Seq{"Collision:Enter:Ground", "Collision:Stay:Ground"}));
     EXPECT_EQ(runs(groundLog.events), (Seq{"Collision:Enter:Ball", "Collision:Stay:Ball"}));
-    EXPECT_NEAR(ballLog.lastNormal.y, 1, 1e-3f);    // from the ground towards the ball
+    EXPECT_NEAR(ballLog.lastNormal.y, 1, 1e-3f);  // from the ground towards the ball
     EXPECT_NEAR(groundLog.lastNormal.y, -1, 1e-3f);
     EXPECT_TRUE(groundLog.lastRigidbody == &rb);
     EXPECT_FALSE(ballLog.lastRigidbody);  // the ground is static

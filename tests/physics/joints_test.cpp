@@ -34,7 +34,9 @@ TEST_P(Hinges, SwingAboutTheAxisOnly) {
     }
     EXPECT_GE(widest, c.minAngle) << c.name;
     EXPECT_LE(widest, c.maxAngle) << c.name;
-    if (c.motor) { EXPECT_NEAR(std::fabs(rb.angularVelocity().z), 90 * mathf::Deg2Rad, 0.05f) << c.name; }
+    if (c.motor) {
+        EXPECT_NEAR(std::fabs(rb.angularVelocity().z), 90 * mathf::Deg2Rad, 0.05f) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, Hinges,

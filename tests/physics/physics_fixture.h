@@ -58,7 +58,8 @@ protected:
         g.transform().setPosition(pos);
         return g;
     }
-    GameObject& staticBox(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false, int32_t layer = 0) {
+    GameObject& staticBox(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false,
+                          int32_t layer = 0) {
         GameObject& g = object(name, pos);
         g.layer = layer;
         auto& b = g.addComponent<BoxCollider>();
@@ -71,7 +72,8 @@ protected:
         g.addComponent<PlaneCollider>();
         return g;
     }
-    Rigidbody& ball(const std::string& name, Vec3 pos, float radius = 0.5f, float mass = 1, int32_t layer = 0) {
+    Rigidbody& ball(const std::string& name, Vec3 pos, float radius = 0.5f, float mass = 1,
+                    int32_t layer = 0) {
         GameObject& g = object(name, pos);
         g.layer = layer;
         g.addComponent<SphereCollider>().radius = radius;

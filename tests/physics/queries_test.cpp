@@ -42,16 +42,30 @@ constexpr QueryTriggerInteraction G = QueryTriggerInteraction::UseGlobal, I = Qu
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, Raycasts,
-    ::testing::Values(RayCase{"trigger first by default", {0, 0, 0}, {0, 0, 1}, 100, Layers::DefaultRaycastLayers, G, "Zone", 1.9f},
-                      RayCase{"triggers ignored", {0, 0, 0}, {0, 0, 2}, 100, Layers::DefaultRaycastLayers, I, "Layer5", 2.9f},
-                      RayCase{"layer masked out", {0, 0, 0}, {0, 0, 1}, 100, kSolid, I, "Near", 4.5f},
-                      RayCase{"all layers", {0, 0, 0}, {0, 0, 1}, 100, Layers::AllLayers, I, "Hidden", 0.9f},
-                      RayCase{"max distance short", {0, 0, 0}, {0, 0, 1}, 4.4f, kSolid, I, "", 0},
-                      RayCase{"from behind the near box", {0, 0, 7}, {0, 0, 1}, 100, kSolid, I, "Far", 2.5f},
-                      RayCase{"empty mask", {0, 0, 0}, {0, 0, 1}, 100, 0, G, "", 0},
-                      RayCase{"zero direction", {0, 0, 0}, {0, 0, 0}, 100, Layers::AllLayers, G, "", 0},
-                      RayCase{"missing sideways", {0, 0, 0}, {1, 0, 0}, 100, Layers::AllLayers, G, "", 0}),
-    [](const auto& i) { std::string s = i.param.name; for (auto& ch : s) if (ch == ' ') ch = '_'; return s; });
+    ::testing::Values(
+        RayCase{"trigger first by default",
+                {0, 0, 0},
+                {0, 0, 1},
+                100,
+                Layers::DefaultRaycastLayers,
+                G,
+                "Zone",
+                1.9f},
+        RayCase{
+            "triggers ignored", {0, 0, 0}, {0, 0, 2}, 100, Layers::DefaultRaycastLayers, I, "Layer5", 2.9f},
+        RayCase{"layer masked out", {0, 0, 0}, {0, 0, 1}, 100, kSolid, I, "Near", 4.5f},
+        RayCase{"all layers", {0, 0, 0}, {0, 0, 1}, 100, Layers::AllLayers, I, "Hidden", 0.9f},
+        RayCase{"max distance short", {0, 0, 0}, {0, 0, 1}, 4.4f, kSolid, I, "", 0},
+        RayCase{"from behind the near box", {0, 0, 7}, {0, 0, 1}, 100, kSolid, I, "Far", 2.5f},
+        RayCase{"empty mask", {0, 0, 0}, {0, 0, 1}, 100, 0, G, "", 0},
+        RayCase{"zero direction", {0, 0, 0}, {0, 0, 0}, 100, Layers::AllLayers, G, "", 0},
+        RayCase{"missing sideways", {0, 0, 0}, {1, 0, 0}, 100, Layers::AllLayers, G, "", 0}),
+    [](const auto& i) {
+        std::string s = i.param.name;
+        for (auto& ch : s)
+            if (ch == ' ') ch = '_';
+        return s;
+    });
 
 TEST_F(PhysicsTest, GlobalTriggerSettingDecidesWhenAsked) {
     staticBox("Zone", {0, 0, 2}, {1, 1, 0.2f}, true);
@@ -62,7 +76,8 @@ TEST_F(PhysicsTest, GlobalTriggerSettingDecidesWhenAsked) {
     Physics::setQueriesHitTriggers(w, false);
     ASSERT_TRUE(Physics::raycast(w, {}, {0, 0, 1}, hit));
     EXPECT_EQ(hit.transform->gameObject().name, "Wall");
-    ASSERT_TRUE(Physics::raycast(w, {}, {0, 0, 1}, hit, 100, Layers::AllLayers, QueryTriggerInteraction::Collide));
+    ASSERT_TRUE(
+        Physics::raycast(w, {}, {0, 0, 1}, hit, 100, Layers::AllLayers, QueryTriggerInteraction::Collide));
     EXPECT_EQ(hit.transform->gameObject().name, "Zone");
 }
 
@@ -115,7 +130,8 @@ TEST_F(PhysicsTest, SettingsComponentIgnoresPairsThatAlreadyTouch) {
     s.apply();
     steps(20);
     EXPECT_LT(rb.position().y, 0);
-    EXPECT_TRUE(w.log().contains("Physics: PhysicsSettings.ignoreLayerCollisions/1: layers must be within 0..31"));
+    EXPECT_TRUE(
+        w.log().contains("Physics: PhysicsSettings.ignoreLayerCollisions/1: layers must be within 0..31"));
 }
 
 TEST_F(PhysicsTest, SettingsFromSceneData) {

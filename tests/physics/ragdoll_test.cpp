@@ -26,19 +26,22 @@ struct Ragdoll {
         for (CharacterJoint* j : joints) {
             Transform& own = j->transform();
             Transform& con = j->connectedBody->transform();
-            links.push_back({&own, &con, j->anchor, con.inverseTransformPoint(own.transformPoint(j->anchor))});
+            links.push_back(
+                {&own, &con, j->anchor, con.inverseTransformPoint(own.transformPoint(j->anchor))});
         }
     }
     // Widest gap between the two sides of any joint.
     float jointGap() const {
         float g = 0;
         for (auto& l : links)
-            g = std::max(g, Vec3::distance(l.own->transformPoint(l.anchor), l.connected->transformPoint(l.connectedAnchor)));
+            g = std::max(g, Vec3::distance(l.own->transformPoint(l.anchor),
+                                           l.connected->transformPoint(l.connectedAnchor)));
         return g;
     }
     bool finite() const {
         for (auto* b : bodies)
-            if (!b->position().isFinite() || !b->rotation().isFinite() || !b->velocity().isFinite()) return false;
+            if (!b->position().isFinite() || !b->rotation().isFinite() || !b->velocity().isFinite())
+                return false;
         return true;
     }
 };
@@ -76,8 +79,8 @@ TEST_P(RagdollRest, LandsAndComesToRest) {
     ASSERT_GT(restAt, 0) << "no rest within 20 s";
     EXPECT_LT(r.pelvis->position().y, 0.4f);  // lying on the ground
     EXPECT_GT(r.pelvis->position().z, 0.1f);  // forward of where it stood
-    std::printf("rest at %.3f s, pelvis at (%.3f %.3f %.3f), widest joint gap %.4f\n", restAt, r.pelvis->position().x,
-                r.pelvis->position().y, r.pelvis->position().z, maxGap);
+    std::printf("rest at %.3f s, pelvis at (%.3f %.3f %.3f), widest joint gap %.4f\n", restAt,
+                r.pelvis->position().x, r.pelvis->position().y, r.pelvis->position().z, maxGap);
     EXPECT_LT(maxGap, 0.05f) << "a joint came apart";
     // The game then settles at 0.02: a true rest stays put and falls asleep.
     const Vec3 at = r.pelvis->position();
@@ -90,8 +93,12 @@ TEST_P(RagdollRest, LandsAndComesToRest) {
     for (auto& line : w.log().lines()) ADD_FAILURE() << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, RagdollRest, ::testing::Values(RestCase{0.0016f, 0.8f}, RestCase{0.02f, 1.0f}),
-                         [](const auto& i) { return i.param.step < 0.01f ? std::string("fast_step") : std::string("normal_step"); });
+INSTANTIATE_TEST_SUITE_P(Physics, RagdollRest,
+                         ::testing::Values(RestCase{0.0016f, 0.8f}, RestCase{0.02f, 1.0f}),
+                         [](const auto& i) {
+                             return i.param.step < 0.01f ? std::string("fast_step")
+                                                         : std::string("normal_step");
+                         });
 
 uint64_t scriptedThrowHash() {
     World w;

@@ -15,7 +15,9 @@ struct GameColorPaletteTest : ::testing::Test {
         w.loadScene("test/behaviours/palette.json");
         palette = w.find("Palettes")->getComponent<GameColorPalette>();
     }
-    Color colorOf(const char* object) { return w.find(object)->getComponent<MeshRenderer>()->sharedMaterial()->color; }
+    Color colorOf(const char* object) {
+        return w.find(object)->getComponent<MeshRenderer>()->sharedMaterial()->color;
+    }
 };
 
 constexpr Color kGrey{128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1};
@@ -29,10 +31,16 @@ TEST_F(GameColorPaletteTest, SetPaletteRecoloursEverySharedUserInTurn) {
     } steps[] = {
         {"full palette", 0, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}},
         {"shorter than the materials: the rest turn white", 1, {1, 1, 0, 0.5f}, kWhite, kWhite},
-        {"longer than the materials: extra colours unused", 2, {0, 0, 0, 1}, {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1},
+        {"longer than the materials: extra colours unused",
+         2,
+         {0, 0, 0, 1},
+         {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1},
          {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1}},
-        {"index equal to the number of palettes: nothing changes", 3, {0, 0, 0, 1},
-         {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1}, {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1}},
+        {"index equal to the number of palettes: nothing changes",
+         3,
+         {0, 0, 0, 1},
+         {32 / 255.0f, 32 / 255.0f, 32 / 255.0f, 1},
+         {64 / 255.0f, 64 / 255.0f, 64 / 255.0f, 1}},
     };
     EXPECT_TRUE(colorOf("A1") == kGrey);
     for (const Step& s : steps) {

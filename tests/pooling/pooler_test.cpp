@@ -98,7 +98,9 @@ TEST_F(PoolerTest, EmojiNamesTagsAndCycling) {
     // The rotation form re-parents under the pooler, where the copy stays.
     e.SetEmojie("sad", Vec3{}, Quat::euler(0, 90, 0));
     GameObject* sad0 = &pooler().transform().find("SAD0")->gameObject();
-    e.SetEmojie("sad", Vec3{}); e.SetEmojie("sad", Vec3{}); e.SetEmojie("sad", Vec3{9, 0, 0});
+    e.SetEmojie("sad", Vec3{});
+    e.SetEmojie("sad", Vec3{});
+    e.SetEmojie("sad", Vec3{9, 0, 0});
     EXPECT_EQ(sad0->transform().parent(), &pooler().transform());
     EXPECT_EQ(sad0->transform().position(), (Vec3{9, 0, 0}));
 }

@@ -16,19 +16,24 @@ struct BadScene {
 };
 
 const BadScene kCases[] = {
-    {"HugeNumber", "test/reliability/huge_number.json", "content/test/reliability/huge_number.json: not valid JSON: line 3, column 20",
-     "overflow"},
-    {"NanLiteral", "test/reliability/nan_literal.json", "content/test/reliability/nan_literal.json: not valid JSON", "line 1, column"},
-    {"NanString", "test/reliability/nan_string.json", "content/test/reliability/nan_string.json: /objects/0/position/0", "number"},
-    {"Empty", "test/reliability/empty.json", "content/test/reliability/empty.json: not valid JSON", "end of input"},
+    {"HugeNumber", "test/reliability/huge_number.json",
+     "content/test/reliability/huge_number.json: not valid JSON: line 3, column 20", "overflow"},
+    {"NanLiteral", "test/reliability/nan_literal.json",
+     "content/test/reliability/nan_literal.json: not valid JSON", "line 1, column"},
+    {"NanString", "test/reliability/nan_string.json",
+     "content/test/reliability/nan_string.json: /objects/0/position/0", "number"},
+    {"Empty", "test/reliability/empty.json", "content/test/reliability/empty.json: not valid JSON",
+     "end of input"},
     {"MissingTemplateFile", "test/reliability/missing_template.json",
-     "content/test/reliability/missing_template.json: /objects/1/template", "no_such_template.json: cannot be read"},
+     "content/test/reliability/missing_template.json: /objects/1/template",
+     "no_such_template.json: cannot be read"},
     {"BrokenLevelTemplate", "test/reliability/broken_level.json",
      "content/test/reliability/broken_level_template.json: /children/0/components/0/ThrowForce", "number"},
     {"MissingMaterial", "test/reliability/missing_material.json",
-     "content/test/reliability/missing_material.json: /objects/0/components/0/materials/0", "no_such_material.json"},
-    {"MissingSound", "test/reliability/missing_sound.json", "content/test/reliability/missing_sound.json: /objects/0/components/0/clip",
-     "no_such.wav"},
+     "content/test/reliability/missing_material.json: /objects/0/components/0/materials/0",
+     "no_such_material.json"},
+    {"MissingSound", "test/reliability/missing_sound.json",
+     "content/test/reliability/missing_sound.json: /objects/0/components/0/clip", "no_such.wav"},
     {"UnknownComponent", "test/reliability/unknown_component.json",
      "content/test/reliability/unknown_component.json: /objects/0/components/1/type", "Slapper"},
     {"DanglingReference", "test/reliability/dangling_reference.json",
@@ -43,7 +48,8 @@ class BadData : public ::testing::TestWithParam<BadScene> {};
 TEST_P(BadData, IsRefusedWithExitOneAndOneLineNamingFileAndLocation) {
     const BadScene& c = GetParam();
     TempDir dir;
-    Outcome o = run({{"--headless", "--frames", "5", "--data-dir", dir / "data", "--scene", c.scene}, dir / "log.txt"});
+    Outcome o = run(
+        {{"--headless", "--frames", "5", "--data-dir", dir / "data", "--scene", c.scene}, dir / "log.txt"});
     EXPECT_EQ(o.signal, 0) << o.output;
     EXPECT_EQ(o.exitCode, 1) << o.output;
     const auto lines = linesWith(o.output, c.where);
@@ -52,7 +58,9 @@ TEST_P(BadData, IsRefusedWithExitOneAndOneLineNamingFileAndLocation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadData, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BadScene>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BadScene>& i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
 }  // namespace rel

@@ -9,9 +9,9 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -55,7 +55,8 @@ struct Store {
     }
     std::vector<std::vector<std::string>> rows(const std::string& sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
         std::vector<std::vector<std::string>> out;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -77,7 +78,8 @@ struct Store {
     }
     std::vector<Row> traceAfter(int64_t n) {
         std::vector<Row> out;
-        for (auto& r : rows("SELECT key, type, value FROM commit_trace WHERE n > " + std::to_string(n) + " ORDER BY n"))
+        for (auto& r :
+             rows("SELECT key, type, value FROM commit_trace WHERE n > " + std::to_string(n) + " ORDER BY n"))
             out.push_back({r[0], r[1], r[2]});
         return out;
     }
@@ -106,7 +108,8 @@ void copyStore(const std::string& fromDir, const std::string& toDir) {
 }
 
 std::vector<std::string> autoplay(const std::string& dataDir, int levels) {
-    return {"--headless", "--autoplay", "--levels", std::to_string(levels), "--seed", "7", "--data-dir", dataDir};
+    return {"--headless", "--autoplay", "--levels",   std::to_string(levels),
+            "--seed",     "7",          "--data-dir", dataDir};
 }
 
 std::string describe(const std::vector<Row>& rows) {
@@ -123,7 +126,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     const auto t0 = std::chrono::steady_clock::now();
     Outcome first = run({autoplay(data, 1), dir / "first.txt"});
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    const double oneLevelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double oneLevelMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     installTrace(data + "/" + kStore);
 
     // Kills land anywhere from start-up to past the first level's commits. The window follows the
@@ -134,7 +138,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
     const double widest = std::max(5000.0, oneLevelMs * 4);
     double windowMs = std::clamp(oneLevelMs * 1.5, 300.0, widest), minWindow = windowMs, maxWindow = windowMs;
     int committedRuns = 0;
-    std::future<std::string> pending;  // the check of the last kill that committed, against an uninterrupted run
+    std::future<std::string>
+        pending;  // the check of the last kill that committed, against an uninterrupted run
     for (int k = 0; k < kKills; ++k) {
         Values before;
         int64_t traced = 0;
@@ -152,7 +157,8 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         kill(pid, SIGKILL);
         Outcome killed = finish(pid, log, 60);
-        SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(ms) + " ms; output:\n" + killed.output);
+        SCOPED_TRACE("kill " + std::to_string(k) + " after " + std::to_string(ms) + " ms; output:\n" +
+                     killed.output);
         ASSERT_EQ(killed.signal, SIGKILL) << "the game ended by itself";
         // Never moved aside, never read-only: the game found its store usable every time.
         ASSERT_TRUE(linesWith(killed.output, "settings:").empty());
@@ -167,10 +173,13 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
         }
         Values expected = before;
         for (const Row& r : rows) {
-            if (r.type == "deleted") expected.erase(r.key);
-            else expected[r.key] = {r.type, r.value};
+            if (r.type == "deleted")
+                expected.erase(r.key);
+            else
+                expected[r.key] = {r.type, r.value};
         }
-        ASSERT_EQ(after, expected) << "the store's values are not the committed ones; new commits:\n" << describe(rows);
+        ASSERT_EQ(after, expected) << "the store's values are not the committed ones; new commits:\n"
+                                   << describe(rows);
 
         int levels = 1;  // the uninterrupted run plays one level past those the killed run finished
         for (const Row& r : rows) levels += r.key == "Level";
@@ -184,27 +193,33 @@ TEST(CrashSafety, EveryKillLeavesAnIntactStoreHoldingAPrefixOfTheCommits) {
             continue;
         }
         ++committedRuns;
-        // The uninterrupted run goes on beside the next kill; its verdict is read before the one after that starts.
+        // The uninterrupted run goes on beside the next kill; its verdict is read before the one after that
+        // starts.
         if (pending.valid()) {
             ASSERT_EQ(pending.get(), "");
         }
         pending = std::async(std::launch::async, [&dir, copy, k, levels, traced, rows]() -> std::string {
             Outcome whole = run({autoplay(copy, levels), dir / ("whole-" + std::to_string(k) + ".txt")});
-            if (whole.exitCode != 0) return "uninterrupted run of kill " + std::to_string(k) + " failed:\n" + whole.output;
+            if (whole.exitCode != 0)
+                return "uninterrupted run of kill " + std::to_string(k) + " failed:\n" + whole.output;
             std::vector<Row> reference = Store(copy + "/" + kStore).traceAfter(traced);
             std::error_code ec;
             fs::remove_all(copy, ec);
-            const bool prefix = rows.size() <= reference.size() && std::equal(rows.begin(), rows.end(), reference.begin());
+            const bool prefix =
+                rows.size() <= reference.size() && std::equal(rows.begin(), rows.end(), reference.begin());
             if (prefix) return "";
-            return "kill " + std::to_string(k) + ": the killed run's commits are not a prefix of the uninterrupted run's\n" +
+            return "kill " + std::to_string(k) +
+                   ": the killed run's commits are not a prefix of the uninterrupted run's\n" +
                    "killed run:\n" + describe(rows) + "uninterrupted:\n" + describe(reference);
         });
     }
     if (pending.valid()) {
         ASSERT_EQ(pending.get(), "");
     }
-    std::printf("%d kills within %.0f..%.0f ms of the start, %d of them after new commits, each checked against an "
-                "uninterrupted run\n", kKills, minWindow, maxWindow, committedRuns);
+    std::printf(
+        "%d kills within %.0f..%.0f ms of the start, %d of them after new commits, each checked against an "
+        "uninterrupted run\n",
+        kKills, minWindow, maxWindow, committedRuns);
     // The kills must have landed both before and after commits for the test to mean anything.
     EXPECT_GT(committedRuns, kKills / 10);
     EXPECT_LT(committedRuns, kKills);

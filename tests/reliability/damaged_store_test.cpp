@@ -107,7 +107,8 @@ TEST_P(DamagedStore, IsMovedAsideUntouchedWithOneLineAndTheGamePlaysOnAFreshStor
     std::vector<std::string> aside;
     for (auto& e : fs::directory_iterator(data)) {
         const std::string n = e.path().filename().string();  // its -wal and -shm files go with it
-        if (n.rfind("settings.sqlite3.damaged-", 0) == 0 && n.find("-wal") == n.npos && n.find("-shm") == n.npos)
+        if (n.rfind("settings.sqlite3.damaged-", 0) == 0 && n.find("-wal") == n.npos &&
+            n.find("-shm") == n.npos)
             aside.push_back(e.path());
     }
     ASSERT_EQ(aside.size(), 1u);
@@ -159,7 +160,8 @@ TEST(DamagedStore, ReadOnlyFolderLoadsTheStoreAndPlaysWithoutSaving) {
     EXPECT_NE(lines[0].find("will not be saved"), std::string::npos) << lines[0];
     EXPECT_NE(o.output.find(", payout "), std::string::npos) << "no level was finished:\n" << o.output;
     EXPECT_EQ(readFile(f), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1) << "nothing new beside it";
+    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1)
+        << "nothing new beside it";
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_directory(ec)) chmod(it->path().c_str(), 0755);
     fs::remove_all(path_, ec);
 }
@@ -91,7 +91,9 @@ Outcome finish(pid_t pid, const std::string& log, double timeoutSeconds) {
     return o;
 }
 
-Outcome run(const Launch& l, double timeoutSeconds) { return finish(start(l), l.log, timeoutSeconds); }
+Outcome run(const Launch& l, double timeoutSeconds) {
+    return finish(start(l), l.log, timeoutSeconds);
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -83,7 +83,9 @@ TEST(TimeHiccups, StallsInEveryPhaseOfRealLevelsKeepTheClampThePhysicsAndTheRout
         if (stall) {
             sf::LevelScript* l = sf::LevelScript::init.get();
             const bool slapped = l && l->Slapped;
-            ++stalledPhases[!l ? 0 : slapped ? (l->CollectButton->activeSelf() ? 3 : 2) : (scale < 1 ? 1 : 0)];
+            ++stalledPhases[!l        ? 0
+                            : slapped ? (l->CollectButton->activeSelf() ? 3 : 2)
+                                      : (scale < 1 ? 1 : 0)];
             ++stalls;
         }
         p.frame(stall ? kStall : 1 / 60.0f);
@@ -123,7 +125,8 @@ TEST(TimeHiccups, StallsInEveryPhaseOfRealLevelsKeepTheClampThePhysicsAndTheRout
         EXPECT_EQ(stepResumes, t.physicsStepsThisFrame());
         // A stall is longer than every period: each seconds routine comes due and resumes, once.
         if (stall && scale * kClamp >= 0.6f) {
-            for (int id = 0; id < 5; ++id) EXPECT_EQ(perFrame[id], 1) << "routine " << id << " in stalled frame " << f;
+            for (int id = 0; id < 5; ++id)
+                EXPECT_EQ(perFrame[id], 1) << "routine " << id << " in stalled frame " << f;
         }
         if (HasFailure()) return;
     }
@@ -131,7 +134,8 @@ TEST(TimeHiccups, StallsInEveryPhaseOfRealLevelsKeepTheClampThePhysicsAndTheRout
         EXPECT_LT(l.distance, 1000) << l.level;
     }
     EXPECT_EQ(flights.flights(), 3);
-    for (int phase = 0; phase < 4; ++phase) EXPECT_GT(stalledPhases[phase], 0) << "no stall in phase " << phase;
+    for (int phase = 0; phase < 4; ++phase)
+        EXPECT_GT(stalledPhases[phase], 0) << "no stall in phase " << phase;
     std::printf("%d stalls: %d walking or sitting, %d awaiting the slap, %d in flight, %d at rest\n", stalls,
                 stalledPhases[0], stalledPhases[1], stalledPhases[2], stalledPhases[3]);
 }

@@ -45,8 +45,8 @@ inline std::string nonFiniteTransform(const sf::World& w) {
         const sf::Transform& t = o->transform();
         const sf::Vec3 p = t.localPosition(), s = t.localScale();
         const sf::Quat q = t.localRotation();
-        if (bad(p.x) || bad(p.y) || bad(p.z) || bad(s.x) || bad(s.y) || bad(s.z) || bad(q.x) || bad(q.y) || bad(q.z) ||
-            bad(q.w))
+        if (bad(p.x) || bad(p.y) || bad(p.z) || bad(s.x) || bad(s.y) || bad(s.z) || bad(q.x) || bad(q.y) ||
+            bad(q.z) || bad(q.w))
             return o->path();
     }
     return {};

@@ -41,29 +41,36 @@ TEST(Soak, ManyLevelsKeepMemoryObjectsAndTransformsSaneAndEveryFlightComesToRest
         const std::string bad = nonFiniteTransform(w);
         ASSERT_EQ(bad, "") << "non-finite transform at frame " << frames;
         ASSERT_TRUE(flights.update(w, kFlightLimit))
-            << "a flight has not come to rest after " << flights.current(w) << " s, level " << p.player().levels().size();
+            << "a flight has not come to rest after " << flights.current(w) << " s, level "
+            << p.player().levels().size();
         if (p.player().levels().size() == seen) continue;
         seen = p.player().levels().size();
         // Sampled at the same moment of every level: right after its payout was collected.
-        if (seen <= size_t(kWarmLevels)) objectsWarm = std::max(objectsWarm, w.objectCount());
-        else objectsLater = std::max(objectsLater, w.objectCount());
+        if (seen <= size_t(kWarmLevels))
+            objectsWarm = std::max(objectsWarm, w.objectCount());
+        else
+            objectsLater = std::max(objectsLater, w.objectCount());
         if (seen == size_t(kWarmLevels)) rssWarm = residentMb();
     }
     const double rssEnd = residentMb();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("soak: %d levels, %lld frames, %.1f s of game time in %.1f s; resident %.1f MB after %d levels, %.1f MB "
-                "at the end; objects %zu then %zu; %d flights, longest %.2f s\n",
-                levels, static_cast<long long>(frames), w.time().timeExact(), wall, rssWarm, kWarmLevels, rssEnd,
-                objectsWarm, objectsLater, flights.flights(), flights.longest());
+    std::printf(
+        "soak: %d levels, %lld frames, %.1f s of game time in %.1f s; resident %.1f MB after %d levels, %.1f "
+        "MB "
+        "at the end; objects %zu then %zu; %d flights, longest %.2f s\n",
+        levels, static_cast<long long>(frames), w.time().timeExact(), wall, rssWarm, kWarmLevels, rssEnd,
+        objectsWarm, objectsLater, flights.flights(), flights.longest());
     EXPECT_LT(rssEnd, rssWarm * 1.05);
     EXPECT_LE(objectsLater, objectsWarm);
     EXPECT_GE(flights.flights(), levels);
     EXPECT_LE(flights.longest(), kFlightLimit);
     if (const char* f = std::getenv("SLAPFLY_SOAK_REPORT")) {
-        std::ofstream(f) << "{\"levels\": " << levels << ", \"frames\": " << frames << ", \"game_seconds\": "
-                         << w.time().timeExact() << ", \"wall_seconds\": " << wall << ", \"rss_mb_after_100_levels\": "
-                         << rssWarm << ", \"rss_mb_at_end\": " << rssEnd << ", \"objects_first_100_max\": " << objectsWarm
-                         << ", \"objects_later_max\": " << objectsLater << ", \"flights\": " << flights.flights()
+        std::ofstream(f) << "{\"levels\": " << levels << ", \"frames\": " << frames
+                         << ", \"game_seconds\": " << w.time().timeExact() << ", \"wall_seconds\": " << wall
+                         << ", \"rss_mb_after_100_levels\": " << rssWarm << ", \"rss_mb_at_end\": " << rssEnd
+                         << ", \"objects_first_100_max\": " << objectsWarm
+                         << ", \"objects_later_max\": " << objectsLater
+                         << ", \"flights\": " << flights.flights()
                          << ", \"longest_flight_s\": " << flights.longest() << "}\n";
     }
 }

@@ -1,18 +1,18 @@
 // The real GL path: the game renders a fixture scene to a PNG, which is read back and checked.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stb_image.h>
 #include <string>
 
-#include "support/alloc_counter.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -32,9 +32,10 @@ Shot render(const std::string& name, const std::string& prefix, const std::strin
     fs::path dir = fs::temp_directory_path() / ("slapfly_render_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path png = dir / (name + ".png"), log = dir / (name + ".log");
-    std::string cmd = prefix + " '" SLAPFLY_BINARY "' --scene test/render/fixture.json --frames 3 --data-dir '" +
-                      (dir / "data").string() + "' --screenshot '" + png.string() + "' " + extra + " >'" + log.string() +
-                      "' 2>&1";
+    std::string cmd = prefix +
+                      " '" SLAPFLY_BINARY "' --scene test/render/fixture.json --frames 3 --data-dir '" +
+                      (dir / "data").string() + "' --screenshot '" + png.string() + "' " + extra + " >'" +
+                      log.string() + "' 2>&1";
     s.rc = std::system(cmd.c_str());
     std::ifstream f(log);
     std::stringstream ss;
@@ -49,7 +50,9 @@ Shot render(const std::string& name, const std::string& prefix, const std::strin
     return s;
 }
 
-bool noGl(const Shot& s) { return s.log.find("needs OpenGL, which is not available") != std::string::npos; }
+bool noGl(const Shot& s) {
+    return s.log.find("needs OpenGL, which is not available") != std::string::npos;
+}
 
 void checkFixture(const Shot& s) {
     ASSERT_EQ(s.rc, 0) << s.log;
@@ -74,8 +77,10 @@ void checkFixture(const Shot& s) {
         for (int x = 0; x < s.w; ++x) {
             const uint8_t* p = s.at(x, y);
             if (p[0] > 220 && p[1] > 220 && p[2] > 220) {
-                if (y >= 40 && y < 160 && x >= 50 && x < 490) ++inLabel;
-                else ++elsewhere;
+                if (y >= 40 && y < 160 && x >= 50 && x < 490)
+                    ++inLabel;
+                else
+                    ++elsewhere;
             }
         }
     EXPECT_GT(inLabel, 3000);
@@ -91,7 +96,8 @@ TEST(GlRender, FixtureThroughTheOffscreenDriver) {
 TEST(GlRender, FixtureInAnXvfbWindow) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     Shot s = render("xvfb", "xvfb-run -a -s '-screen 0 540x960x24'", "--width 540 --height 960");
-    if (noGl(s) || s.log.find("no window") != std::string::npos) GTEST_SKIP() << "Xvfb gave no GL window: " << s.log;
+    if (noGl(s) || s.log.find("no window") != std::string::npos)
+        GTEST_SKIP() << "Xvfb gave no GL window: " << s.log;
     checkFixture(s);
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
-#include "support/alloc_counter.h"
 #include "platform/render.h"
 #include "platform/text3d.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -98,12 +98,14 @@ TEST_F(RenderTest, BadRenderDataNamesTheFileAndTheField) {
         std::vector<const char*> says;
     };
     const Case cases[] = {
-        {"test/render/bad/color.json", {"content/test/render/bad/color.json", "\"color\"", "expected a colour"}},
+        {"test/render/bad/color.json",
+         {"content/test/render/bad/color.json", "\"color\"", "expected a colour"}},
         {"test/render/bad/unknown.json", {"bad/unknown.json", "\"colour\"", "unknown field"}},
         {"test/render/bad/unlit.json", {"bad/unlit.json", "\"unlit\"", "true or false"}},
         {"test/render/bad/queue.json", {"bad/queue.json", "\"renderQueue\"", "-1..5000"}},
         {"test/render/bad/tag.json", {"bad/tag.json", "tags/RenderType", "expected a string"}},
-        {"test/render/bad/texture_escape.json", {"bad/texture_escape.json", "\"texture\"", "leaves content/"}},
+        {"test/render/bad/texture_escape.json",
+         {"bad/texture_escape.json", "\"texture\"", "leaves content/"}},
         {"test/render/bad/broken.json", {"bad/broken.json", "not valid JSON"}},
         {"test/render/missing.json", {"missing.json", "cannot read"}},
     };
@@ -117,8 +119,10 @@ TEST_F(RenderTest, BadRenderDataNamesTheFileAndTheField) {
         for (const char* s : c.says) EXPECT_NE(msg.find(s), std::string::npos) << c.path << ": " << msg;
     }
     const std::pair<const char*, std::vector<const char*>> scenes[] = {
-        {"test/render/bad/mesh_scene.json", {"bad/mesh_scene.json", "/objects/0/components/0", "Teapot", "Cube"}},
-        {"test/render/bad/missing_material_scene.json", {"missing_material_scene.json", "materials/0", "missing.json"}},
+        {"test/render/bad/mesh_scene.json",
+         {"bad/mesh_scene.json", "/objects/0/components/0", "Teapot", "Cube"}},
+        {"test/render/bad/missing_material_scene.json",
+         {"missing_material_scene.json", "materials/0", "missing.json"}},
         {"test/render/bad/garbage_sprite_scene.json", {"garbage_sprite_scene.json", "garbage.png", "PNG"}},
     };
     for (const auto& [scene, says] : scenes) {
@@ -152,8 +156,9 @@ TEST(Mesh, CodeBuiltSquareFacesUpWithUnitBounds) {
 }
 
 TEST(Mesh, BuiltInShapesHaveEditorSizesAndOutwardClockwiseFaces) {
-    const std::pair<const char*, Vec3> shapes[] = {{"Cube", {1, 1, 1}},     {"Sphere", {1, 1, 1}}, {"Capsule", {1, 2, 1}},
-                                                    {"Cylinder", {1, 2, 1}}, {"Plane", {10, 0, 10}}, {"Quad", {1, 1, 0}}};
+    const std::pair<const char*, Vec3> shapes[] = {{"Cube", {1, 1, 1}},    {"Sphere", {1, 1, 1}},
+                                                   {"Capsule", {1, 2, 1}}, {"Cylinder", {1, 2, 1}},
+                                                   {"Plane", {10, 0, 10}}, {"Quad", {1, 1, 0}}};
     for (const auto& [name, size] : shapes) {
         auto m = Mesh::primitive(name);
         ASSERT_TRUE(m) << name;
@@ -167,7 +172,9 @@ TEST(Mesh, BuiltInShapesHaveEditorSizesAndOutwardClockwiseFaces) {
         for (size_t i = 0; i < t.size(); i += 3) {
             Vec3 face = Vec3::cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]);
             Vec3 mid = (v[t[i]] + v[t[i + 1]] + v[t[i + 2]]) / 3.0f;
-            Vec3 out = std::string(name) == "Quad" ? Vec3::back() : std::string(name) == "Plane" ? Vec3::up() : mid;
+            Vec3 out = std::string(name) == "Quad"    ? Vec3::back()
+                       : std::string(name) == "Plane" ? Vec3::up()
+                                                      : mid;
             if (Vec3::dot(face, out) <= 0) ++wrong;
         }
         EXPECT_EQ(wrong, 0) << name << ": faces whose front does not look outward";

@@ -41,12 +41,9 @@ TEST_F(DataSystemTest, FirstFrameReadsEveryEntryByItsType) {
     EXPECT_EQ(table->SavedData[0].Value, "");  // nothing read before the first frame
     w.frame(kFrame);
     EXPECT_EQ(values(), (std::vector<std::string>{
-                            "Ann \"the\" 'slapper'; DROP TABLE settings;",
-                            "40",
-                            "12.5",
+                            "Ann \"the\" 'slapper'; DROP TABLE settings;", "40", "12.5",
                             "as the scene set it",  // Booloean entries are not read
-                            "3",
-                            "Null",
+                            "3", "Null",
                             "",  // an integer key read as text: stored with another type
                         }));
     w.settings().setFloat("bestS", 0.1f);
@@ -64,7 +61,7 @@ TEST_F(DataSystemTest, ClearDataRereadsTheWholeTable) {
     EXPECT_FALSE(w.settings().hasKey("Money"));
     EXPECT_EQ(table->SavedData[1].Value, "Null");
     EXPECT_EQ(table->SavedData[6].Value, "Null");  // the same key in another row
-    EXPECT_EQ(table->SavedData[0].Value, "Bo");     // re-read, though not cleared
+    EXPECT_EQ(table->SavedData[0].Value, "Bo");    // re-read, though not cleared
     EXPECT_TRUE(w.settings().hasKey("Level"));
 
     for (int32_t bad : {-1, 7, 1000}) {
@@ -77,7 +74,8 @@ TEST_F(DataSystemTest, ClearDataRereadsTheWholeTable) {
 TEST_F(DataSystemTest, DeletEverythingWipesTheStoreAndShowsNull) {
     w.frame(kFrame);
     w.find("SavedData")->sendMessage("DeletEverything");
-    EXPECT_EQ(values(), (std::vector<std::string>{"Null", "Null", "Null", "as the scene set it", "Null", "Null", "Null"}));
+    EXPECT_EQ(values(), (std::vector<std::string>{"Null", "Null", "Null", "as the scene set it", "Null",
+                                                  "Null", "Null"}));
     for (const char* key : {"Nick", "Money", "bestS", "Sound", "Level", "BesctScore"}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(w.settings().hasKey(key));

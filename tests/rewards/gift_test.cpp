@@ -11,7 +11,9 @@ class Receiver final : public Component {
 public:
     std::vector<bool> got;
     void ShowedPrizeOpened(bool b) { got.push_back(b); }
-    static void describe(TypeInfo<Receiver>& t) { t.method("ShowedPrizeOpened", &Receiver::ShowedPrizeOpened); }
+    static void describe(TypeInfo<Receiver>& t) {
+        t.method("ShowedPrizeOpened", &Receiver::ShowedPrizeOpened);
+    }
 };
 SF_COMPONENT(Receiver);
 
@@ -51,7 +53,10 @@ TEST_F(GiftTest, OpensBoxThenShowsTheCentredPrize) {
 }
 
 TEST_F(GiftTest, ScaleAndBodyAreFixedInPlace) {
-    struct Case { bool fix; float caller, want; };
+    struct Case {
+        bool fix;
+        float caller, want;
+    };
     for (Case c : {Case{false, 2, 4}, Case{true, 2, 2 * 0.5f}}) {
         gift->UseFixScale = c.fix;
         gift->ScaleAdjustment = 0.5f;

@@ -1,10 +1,10 @@
+#include "toolkit/HCG.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
-
-#include "toolkit/HCG.h"
 
 namespace sf {
 namespace {
@@ -20,7 +20,9 @@ struct HcgTest : ::testing::Test {
     void frames(int n, float dt = 1.0f / 60.0f) { w.runFrames(n, dt); }
 };
 
-TEST_F(HcgTest, PublishesItself) { EXPECT_EQ(HCG::hCG.get(), hcg); }
+TEST_F(HcgTest, PublishesItself) {
+    EXPECT_EQ(HCG::hCG.get(), hcg);
+}
 
 TEST_F(HcgTest, ZeroDelayActsOnTheNextFrameNeverInsideTheCall) {
     int calls = 0;
@@ -71,21 +73,27 @@ TEST_F(HcgTest, DeactivatingTheToolkitDropsPendingActions) {
 
 TEST_F(HcgTest, ArgumentShapesAndOrders) {
     std::string log;
-    hcg->CallFunctionAfterTime(std::function<void(int32_t)>([&](int32_t v) { log += "i" + std::to_string(v); }), 3, 0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(int32_t)>([&](int32_t v) { log += "i" + std::to_string(v); }), 3, 0);
     hcg->CallFunctionAfterTime(std::function<void(bool)>([&](bool v) { log += v ? "T" : "F"; }), true, 0);
-    hcg->CallFunctionAfterTime(std::function<void(const std::string&)>([&](const std::string& s) { log += s; }),
-                               std::string("s"), 0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(const std::string&)>([&](const std::string& s) { log += s; }), std::string("s"),
+        0);
     hcg->CallFunctionAfterTime(std::function<void(Vec3)>([&](Vec3 v) { log += std::to_string(int(v.y)); }),
                                Vec3{0, 7, 0}, 0);
-    hcg->CallFunctionAfterTime(std::function<void(GameObject*)>([&](GameObject* o) { log += o->name; }), box, 0);
-    hcg->CallFunctionAfterTime(std::function<void(Transform*)>([&](Transform* t) { log += t->gameObject().name; }),
-                               &box->transform(), 0);
-    hcg->CallFunctionAfterTime(std::function<void(const std::string&, int32_t)>(
-                                   [&](const std::string& s, int32_t v) { log += "[" + s + std::to_string(v) + "]"; }),
-                               std::string("Now "), 1, 0);
-    hcg->CallFunctionAfterTime(std::function<void(int32_t, const std::string&)>(
-                                   [&](int32_t v, const std::string& s) { log += "<" + std::to_string(v) + s + ">"; }),
-                               2, std::string("x"), 0);
+    hcg->CallFunctionAfterTime(std::function<void(GameObject*)>([&](GameObject* o) { log += o->name; }), box,
+                               0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(Transform*)>([&](Transform* t) { log += t->gameObject().name; }),
+        &box->transform(), 0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(const std::string&, int32_t)>(
+            [&](const std::string& s, int32_t v) { log += "[" + s + std::to_string(v) + "]"; }),
+        std::string("Now "), 1, 0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(int32_t, const std::string&)>(
+            [&](int32_t v, const std::string& s) { log += "<" + std::to_string(v) + s + ">"; }),
+        2, std::string("x"), 0);
     hcg->CallFunctionAfterTime(std::function<void()>(), 0);  // no callback: nothing, no message
     frames(1);
     EXPECT_EQ(log, "i3Ts7BoxBox[Now 1]<2x>");
@@ -100,7 +108,9 @@ TEST_F(HcgTest, MoveOfTenUnitsAtFixedStep) {
     while (box->transform().position() != Vec3{10, 0, 0} && steps < 1000) {
         w.frame(0.02f);
         ++steps;
-        if (steps == 1) { EXPECT_NEAR(box->transform().position().x, 0.04f, 1e-6f); }
+        if (steps == 1) {
+            EXPECT_NEAR(box->transform().position().x, 0.04f, 1e-6f);
+        }
     }
     EXPECT_NEAR(steps, 250, 2);
     EXPECT_NEAR(box->transform().position().x, 10.0f, 1e-5f);
@@ -124,7 +134,10 @@ TEST_F(HcgTest, LocalMoveUnderAMovedParent) {
 }
 
 TEST_F(HcgTest, TurnsCompleteAsTheirFractionSays) {
-    struct Case { float deg; int minSteps, maxSteps; };
+    struct Case {
+        float deg;
+        int minSteps, maxSteps;
+    };
     for (Case c : {Case{90, 1, 1}, Case{10, 15, 30}}) {
         box->transform().setRotation(Quat::identity());
         w.time().setFixedDeltaTime(0.02f);
@@ -155,11 +168,18 @@ TEST_F(HcgTest, SmoothLookAtLockYIsLevel) {
 TEST_F(HcgTest, SmoothLookAtTurnsTheToolkitsRotationByAtMostTimeTimesSpeed) {
     // The toolkit's own object stays at the identity; what is turned is its rotation, not the box's.
     box->transform().setRotation(Quat::euler(0, 120, 0));
-    auto towards = [](float yaw) { return Vec3{std::sin(yaw * mathf::Deg2Rad), 0, std::cos(yaw * mathf::Deg2Rad)} * 10.0f; };
-    struct Case { const char* what; int frames; float yaw, speed, expectYaw; };
-    for (Case c : {Case{"within the tolerance: look itself, even with no time for the turn", 0, 0.1f, 0, 0.1f},
-                   Case{"limited to time x speed", 60, 30, 10, 10},
-                   Case{"a share of 1 or more lands on look", 60, 30, 100, 30}}) {
+    auto towards = [](float yaw) {
+        return Vec3{std::sin(yaw * mathf::Deg2Rad), 0, std::cos(yaw * mathf::Deg2Rad)} * 10.0f;
+    };
+    struct Case {
+        const char* what;
+        int frames;
+        float yaw, speed, expectYaw;
+    };
+    for (Case c :
+         {Case{"within the tolerance: look itself, even with no time for the turn", 0, 0.1f, 0, 0.1f},
+          Case{"limited to time x speed", 60, 30, 10, 10},
+          Case{"a share of 1 or more lands on look", 60, 30, 100, 30}}) {
         SCOPED_TRACE(c.what);
         frames(c.frames);
         const Quat q = hcg->SmoothLookAt(&box->transform(), towards(c.yaw), c.speed);
@@ -179,7 +199,11 @@ TEST(HcgCurves, SegmentAndBezierPoints) {
 }
 
 TEST_F(HcgTest, RandomPicks) {
-    struct Case { int count, from, to; size_t size; bool throws; };
+    struct Case {
+        int count, from, to;
+        size_t size;
+        bool throws;
+    };
     for (Case c : {Case{2, 0, 10, 3, false}, Case{0, 5, 6, 1, false}, Case{4, 0, 5, 5, false},
                    Case{-1, 3, 3, 0, false}, Case{5, 0, 5, 0, true}, Case{0, 3, 3, 0, true}}) {
         if (c.throws) {

@@ -55,7 +55,8 @@ TEST(EventTrace, EveryKindOfEventInOrderAtItsFrame) {
                     w.find("Sign")->getComponent<TextMesh>()->setText("12 m");
                     break;
                 case 2:
-                    spark = &w.instantiate(w.loadTemplate("test/trace/spark.json"), &w.find("Stage")->transform());
+                    spark = &w.instantiate(w.loadTemplate("test/trace/spark.json"),
+                                           &w.find("Stage")->transform());
                     w.destroy(*spark);
                     w.destroy(*w.find("Sign")->getComponent<TextMesh>());
                     break;
@@ -142,9 +143,15 @@ TEST(EventTrace, FloatsAreShortestExactAndStringsEscaped) {
         float v;
         const char* text;
     };
-    const Case cases[] = {{0.0f, "0"},          {-0.0f, "-0"},          {1.0f / 3.0f, "0.33333334"},
-                          {0.1f, "0.1"},        {1e-45f, "1e-45"},      {3.4028235e38f, "3.4028235e+38"},
-                          {16777216.0f, "16777216"}, {std::nanf(""), "\"NaN\""}, {-INFINITY, "\"-Infinity\""}};
+    const Case cases[] = {{0.0f, "0"},
+                          {-0.0f, "-0"},
+                          {1.0f / 3.0f, "0.33333334"},
+                          {0.1f, "0.1"},
+                          {1e-45f, "1e-45"},
+                          {3.4028235e38f, "3.4028235e+38"},
+                          {16777216.0f, "16777216"},
+                          {std::nanf(""), "\"NaN\""},
+                          {-INFINITY, "\"-Infinity\""}};
     for (const Case& c : cases) {
         std::string s;
         jsonl::number(s, c.v);
@@ -158,7 +165,8 @@ TEST(EventTrace, FloatsAreShortestExactAndStringsEscaped) {
     std::string s;
     jsonl::string(s, std::string_view("a\"b\\c\x01\x1f\r\xc3\xa9\0", 11));
     EXPECT_EQ(s, "\"a\\\"b\\\\c\\u0001\\u001f\\r\xc3\xa9\\u0000\"");
-    EXPECT_EQ(nlohmann::json::parse(s).get<std::string>(), std::string_view("a\"b\\c\x01\x1f\r\xc3\xa9\0", 11));
+    EXPECT_EQ(nlohmann::json::parse(s).get<std::string>(),
+              std::string_view("a\"b\\c\x01\x1f\r\xc3\xa9\0", 11));
 }
 
 // Runs the arena with a probe and a scripted drag; returns what the game did: its log, the ball's

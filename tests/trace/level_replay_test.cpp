@@ -9,7 +9,8 @@ namespace sf::tracetest {
 namespace {
 
 int runGame(const std::string& args, const std::string& errFile) {
-    const std::string cmd = std::string(SLAPFLY_BINARY) + " --headless " + args + " 2>" + errFile + " >/dev/null";
+    const std::string cmd =
+        std::string(SLAPFLY_BINARY) + " --headless " + args + " 2>" + errFile + " >/dev/null";
     return WEXITSTATUS(std::system(cmd.c_str()));
 }
 
@@ -18,9 +19,12 @@ int draggedFrames(const std::string& recording) {
     int n = 0;
     bool held = false;
     for (const std::string& l : lines(recording)) {
-        if (l.find("\"held\":true") != std::string::npos) held = true;
-        else if (l.find("\"held\":false") != std::string::npos) held = false;
-        else if (held && l.find("\"p\":") != std::string::npos) ++n;
+        if (l.find("\"held\":true") != std::string::npos)
+            held = true;
+        else if (l.find("\"held\":false") != std::string::npos)
+            held = false;
+        else if (held && l.find("\"p\":") != std::string::npos)
+            ++n;
     }
     return n;
 }
@@ -42,10 +46,14 @@ TEST(LevelReplay, AWalkingAndABenchLevelWithADragReplayByteForByte) {
     std::string first;
     for (int run = 1; run <= 2; ++run) {
         const std::string n = std::to_string(run), trace = dir.file("t" + n + ".jsonl");
-        ASSERT_EQ(runGame("--replay " + rec + " --trace " + trace + " --data-dir " + dir.file("d" + n), dir.file("err")), 0)
+        ASSERT_EQ(runGame("--replay " + rec + " --trace " + trace + " --data-dir " + dir.file("d" + n),
+                          dir.file("err")),
+                  0)
             << readFile(dir.file("err"));
-        if (run == 1) first = readFile(trace);
-        else EXPECT_EQ(readFile(trace), first);
+        if (run == 1)
+            first = readFile(trace);
+        else
+            EXPECT_EQ(readFile(trace), first);
     }
     // The player only taps and drags through the input, so the recorded run itself traced the same.
     EXPECT_EQ(readFile(dir.file("t0.jsonl")), first);

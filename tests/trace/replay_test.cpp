@@ -19,14 +19,22 @@ struct Snapshot {
 bool sameRaw(const Snapshot& a, const Snapshot& b, std::string& why) {
     auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
     const RawInput &x = a.raw, &y = b.raw;
-    if (bits(a.dt) != bits(b.dt)) why = "dt";
-    else if (x.pointerHeld != y.pointerHeld) why = "held";
-    else if (bits(x.pointer.x) != bits(y.pointer.x) || bits(x.pointer.y) != bits(y.pointer.y)) why = "pointer";
-    else if (x.pointerDowns != y.pointerDowns || x.pointerUps != y.pointerUps) why = "downs/ups";
-    else if (x.keysHeld != y.keysHeld) why = "keys";
-    else if (x.keyDowns != y.keyDowns) why = "key downs";
-    else if (x.touches.size() != y.touches.size()) why = "touch count";
-    else if (a.w != b.w || a.h != b.h) why = "screen";
+    if (bits(a.dt) != bits(b.dt))
+        why = "dt";
+    else if (x.pointerHeld != y.pointerHeld)
+        why = "held";
+    else if (bits(x.pointer.x) != bits(y.pointer.x) || bits(x.pointer.y) != bits(y.pointer.y))
+        why = "pointer";
+    else if (x.pointerDowns != y.pointerDowns || x.pointerUps != y.pointerUps)
+        why = "downs/ups";
+    else if (x.keysHeld != y.keysHeld)
+        why = "keys";
+    else if (x.keyDowns != y.keyDowns)
+        why = "key downs";
+    else if (x.touches.size() != y.touches.size())
+        why = "touch count";
+    else if (a.w != b.w || a.h != b.h)
+        why = "screen";
     for (size_t i = 0; why.empty() && i < x.touches.size(); ++i)
         if (x.touches[i].id != y.touches[i].id || x.touches[i].phase != y.touches[i].phase ||
             bits(x.touches[i].position.x) != bits(y.touches[i].position.x))
@@ -42,26 +50,69 @@ void scriptFrame(World& w, int i, float& dt) {
     if (i == 25) dt = 0.5f;
     if (i == 26) dt = 0;
     switch (i) {
-        case 30: in.press({270, 780}); break;  // Ping
-        case 31: in.release(); break;
-        case 40: in.press({100, 480}); break;  // kick, then drag
-        case 61: in.release(); break;
-        case 62: in.tapKey('s'); break;
-        case 70: in.holdKey('w', true); in.tapKey('f'); break;
-        case 75: in.holdKey('w', false); in.tapKey('n'); break;
-        case 80: in.press({270, 330}); break;  // joystick
-        case 95: in.release(); break;
-        case 100: in.tapKey('e'); in.tapKey('d'); break;
-        case 105: in.press({270, 180}); in.release(); break;  // Fall, pressed and released between frames
-        case 110: in.raw().touches.push_back({3, {50, 60}, Touch::Phase::Began}); break;
-        case 111: in.raw().touches[0].phase = Touch::Phase::Moved; in.raw().touches[0].position = {55, 61}; break;
-        case 112: in.raw().touches.clear(); break;
-        case 115: w.setScreenSize(600, 1000); break;
-        case 120: in.tapKey('r'); in.tapKey('e'); break;
-        case 125: in.press({120, 500}); break;
-        case 126: in.release(); break;
+        case 30:
+            in.press({270, 780});
+            break;  // Ping
+        case 31:
+            in.release();
+            break;
+        case 40:
+            in.press({100, 480});
+            break;  // kick, then drag
+        case 61:
+            in.release();
+            break;
+        case 62:
+            in.tapKey('s');
+            break;
+        case 70:
+            in.holdKey('w', true);
+            in.tapKey('f');
+            break;
+        case 75:
+            in.holdKey('w', false);
+            in.tapKey('n');
+            break;
+        case 80:
+            in.press({270, 330});
+            break;  // joystick
+        case 95:
+            in.release();
+            break;
+        case 100:
+            in.tapKey('e');
+            in.tapKey('d');
+            break;
+        case 105:
+            in.press({270, 180});
+            in.release();
+            break;  // Fall, pressed and released between frames
+        case 110:
+            in.raw().touches.push_back({3, {50, 60}, Touch::Phase::Began});
+            break;
+        case 111:
+            in.raw().touches[0].phase = Touch::Phase::Moved;
+            in.raw().touches[0].position = {55, 61};
+            break;
+        case 112:
+            in.raw().touches.clear();
+            break;
+        case 115:
+            w.setScreenSize(600, 1000);
+            break;
+        case 120:
+            in.tapKey('r');
+            in.tapKey('e');
+            break;
+        case 125:
+            in.press({120, 500});
+            break;
+        case 126:
+            in.release();
+            break;
     }
-    if (i > 40 && i < 61) in.move({100.0f + 4.0f * static_cast<float>(i - 40), 480.0f + 3.0f * static_cast<float>(i - 40)});
+    if (i > 40 && i < 61)
+        in.move({100.0f + 4.0f * static_cast<float>(i - 40), 480.0f + 3.0f * static_cast<float>(i - 40)});
     if (i > 80 && i < 95) in.move({270.0f + 3.0f * static_cast<float>(i - 80), 330.0f});
 }
 constexpr int kArenaFrames = 200;
@@ -94,7 +145,8 @@ protected:
     }
 
     // Plays `rec` back into a fresh arena; checks each frame's input against `want` when given.
-    void replay(const std::string& rec, const std::string& trace, const std::vector<Snapshot>* want = nullptr) {
+    void replay(const std::string& rec, const std::string& trace,
+                const std::vector<Snapshot>* want = nullptr) {
         EventTrace t(trace);
         World w;
         t.attach(w);
@@ -110,7 +162,8 @@ protected:
             if (want) {
                 ASSERT_LT(i, want->size());
                 std::string why;
-                EXPECT_TRUE(sameRaw({dt, w.input().raw(), w.screenWidth(), w.screenHeight()}, (*want)[i], why))
+                EXPECT_TRUE(
+                    sameRaw({dt, w.input().raw(), w.screenWidth(), w.screenHeight()}, (*want)[i], why))
                     << "frame " << i << ": " << why;
             }
             w.frame(dt);
@@ -127,8 +180,8 @@ TEST_F(Replay, RecordedRunReplaysToTheSameTraceByteForByte) {
     EXPECT_EQ(readFile(dir.file("b.jsonl")), a);
     EXPECT_EQ(readFile(dir.file("c.jsonl")), a);
     // The run is worth comparing: every kind of event happened in it.
-    for (const char* e : {"log", "timeScale", "fixedDeltaTime", "sound", "haptic", "active", "enabled", "instantiate",
-                          "destroy", "setting", "anim", "text", "input"})
+    for (const char* e : {"log", "timeScale", "fixedDeltaTime", "sound", "haptic", "active", "enabled",
+                          "instantiate", "destroy", "setting", "anim", "text", "input"})
         EXPECT_NE(a.find(std::string("\"e\":\"") + e + "\""), std::string::npos) << e;
     EXPECT_NE(a.find("\"line\":\"hit Floor"), std::string::npos);
 }
@@ -173,7 +226,8 @@ TEST_F(Replay, BadRecordingsFailOnOpenNamingFileLineAndColumn) {
         {head + "{\"dt\":0.1,\"n\":0}\n", ":2:15:", "\"n\" must be a whole number in 1..1000000000"},
         {head + "{\"dt\":0.1,\"n\":99999999999999999999}\n", ":2:15:", "\"n\" must be a whole number"},
         {head + "{\"dt\":0.1,\"down\":1.5}\n", ":2:18:", "\"down\" must be a whole number"},
-        {head + "{\"dt\":0.1,\"touches\":[[1,2,3,7]]}\n", ":2:29:", "\"touches\" must be a whole number in 0..3"},
+        {head + "{\"dt\":0.1,\"touches\":[[1,2,3,7]]}\n",
+         ":2:29:", "\"touches\" must be a whole number in 0..3"},
         {head + "{\"dt\":0.1,\"screen\":[0,5]}\n", ":2:21:", "\"screen\" must be a whole number in 1..16384"},
         {head + "{\"dt\":0.1} {}\n", ":2:12:", "text after the frame"},
         {head + "{\"dt\":0.1,\"p\":[1,2\n", ":2:19:", "expected ]"},
@@ -202,7 +256,8 @@ TEST_F(Replay, BadRecordingsFailOnOpenNamingFileLineAndColumn) {
 // Through the program
 
 int runGame(const std::string& args, const std::string& errFile) {
-    const std::string cmd = std::string(SLAPFLY_BINARY) + " --headless " + args + " 2>" + errFile + " >/dev/null";
+    const std::string cmd =
+        std::string(SLAPFLY_BINARY) + " --headless " + args + " 2>" + errFile + " >/dev/null";
     return WEXITSTATUS(std::system(cmd.c_str()));
 }
 
@@ -212,7 +267,9 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
     {
         TraceSession s;
         std::string err, warn;
-        ASSERT_TRUE(s.open({dir.file("rec-trace.jsonl"), rec, "", "test/trace/arena.json", 1, 540, 960}, err, warn)) << err;
+        ASSERT_TRUE(
+            s.open({dir.file("rec-trace.jsonl"), rec, "", "test/trace/arena.json", 1, 540, 960}, err, warn))
+            << err;
         WorldOptions o;
         o.dataDir = dir.file("d0");
         World w(o);
@@ -229,8 +286,8 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
     const std::string want = readFile(dir.file("rec-trace.jsonl"));
     for (int run = 1; run <= 2; ++run) {
         const std::string n = std::to_string(run);
-        ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d" + n) + " --replay " + rec +
-                              " --trace " + dir.file("t" + n + ".jsonl"),
+        ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d" + n) + " --replay " +
+                              rec + " --trace " + dir.file("t" + n + ".jsonl"),
                           dir.file("err")),
                   0)
             << readFile(dir.file("err"));
@@ -246,7 +303,8 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
               0);
     const auto ls = lines(readFile(dir.file("t3.jsonl")));
     ASSERT_FALSE(ls.empty());
-    EXPECT_EQ(ls.back().rfind("{\"f\":31,", 0), 0u) << ls.back();  // Ping's press and release; nothing after 34
+    EXPECT_EQ(ls.back().rfind("{\"f\":31,", 0), 0u)
+        << ls.back();  // Ping's press and release; nothing after 34
 }
 
 TEST_F(Replay, TheProgramAppliesRecordedPauseKeysAndWarnsOfAnotherScene) {
@@ -255,12 +313,14 @@ TEST_F(Replay, TheProgramAppliesRecordedPauseKeysAndWarnsOfAnotherScene) {
               "{\"slapfly-input\":1,\"scene\":\"scenes/main.json\",\"seed\":1}\n"
               "{\"dt\":0.016666668}\n{\"dt\":0.016666668,\"pause\":true}\n{\"dt\":0.016666668,\"n\":2}\n"
               "{\"dt\":0.016666668,\"pause\":true}\n");
-    ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec + " --trace " +
-                          dir.file("t.jsonl"),
+    ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
+                          " --trace " + dir.file("t.jsonl"),
                       dir.file("err")),
               0);
-    EXPECT_NE(readFile(dir.file("err")).find("recorded with --scene scenes/main.json, replayed with --scene test/trace/arena.json"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(dir.file("err"))
+            .find("recorded with --scene scenes/main.json, replayed with --scene test/trace/arena.json"),
+        std::string::npos);
     std::vector<std::string> clock;
     for (const auto& l : lines(readFile(dir.file("t.jsonl"))))
         if (l.find("\"e\":\"timeScale\"") != std::string::npos) clock.push_back(l);
@@ -272,8 +332,8 @@ TEST_F(Replay, TheProgramAppliesRecordedPauseKeysAndWarnsOfAnotherScene) {
 TEST_F(Replay, TheProgramRefusesABadRecordingBeforeItStarts) {
     const std::string rec = dir.file("bad.jsonl");
     writeFile(rec, "{\"slapfly-input\":1}\n{\"dt\":0.1}\n{\"dt\":0.1,\"p\":[1]}\n");
-    EXPECT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec + " --trace " +
-                          dir.file("t.jsonl"),
+    EXPECT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
+                          " --trace " + dir.file("t.jsonl"),
                       dir.file("err")),
               1);
     EXPECT_EQ(readFile(dir.file("err")), "slapfly: " + rec + ":3:17: expected ,\n");

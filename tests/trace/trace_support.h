@@ -118,14 +118,15 @@ protected:
         if (time().frameCount() % 30 == 0) {
             const Vec3 p = transform().position();
             char buf[96];
-            std::snprintf(buf, sizeof buf, "ball %.9g %.9g %.9g", static_cast<double>(p.x), static_cast<double>(p.y),
-                          static_cast<double>(p.z));
+            std::snprintf(buf, sizeof buf, "ball %.9g %.9g %.9g", static_cast<double>(p.x),
+                          static_cast<double>(p.y), static_cast<double>(p.z));
             debugLog(buf);
         }
     }
     void OnCollisionEnter(const Collision& c) override {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "hit %s at %.9g", c.gameObject->name.c_str(), static_cast<double>(transform().position().y));
+        std::snprintf(buf, sizeof buf, "hit %s at %.9g", c.gameObject->name.c_str(),
+                      static_cast<double>(transform().position().y));
         debugLog(buf);
         GameObject& s = world().instantiate(spark, transform().position(), Quat::identity());
         startRoutine(expire(Ref<GameObject>(s)));

@@ -4,10 +4,8 @@
 #include <new>
 
 #include "platform/joystick.h"
-#include "ui_test_util.h"
 #include "support/alloc_counter.h"
-
-
+#include "ui_test_util.h"
 
 namespace sf::uitest {
 namespace {
@@ -27,13 +25,27 @@ TEST(UiAllocations, SteadyStateFramesAllocateNothing) {
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             switch (i % 8) {
-                case 0: w.input().press({300, 480}); break;  // on Cover, released over it: a click
-                case 1: w.input().release(); break;
-                case 2: w.input().press({270, 80}); break;   // joystick drag
-                case 3: w.input().move({300, 90}); break;
-                case 4: w.input().release(); break;
-                case 5: w.input().press({500, 600}); break;  // reaches the game
-                case 6: w.input().release(); break;
+                case 0:
+                    w.input().press({300, 480});
+                    break;  // on Cover, released over it: a click
+                case 1:
+                    w.input().release();
+                    break;
+                case 2:
+                    w.input().press({270, 80});
+                    break;  // joystick drag
+                case 3:
+                    w.input().move({300, 90});
+                    break;
+                case 4:
+                    w.input().release();
+                    break;
+                case 5:
+                    w.input().press({500, 600});
+                    break;  // reaches the game
+                case 6:
+                    w.input().release();
+                    break;
             }
             std::snprintf(buf, sizeof buf, "distance %016d", i);
             label->setText(buf);

@@ -57,12 +57,17 @@ TEST_F(SliderTest, ValueIsClampedAndRoundedAndFillFollows) {
         float set, value, normalized;
     };
     const Case cases[] = {
-        {0, 5, true, 3, 3, 0.6f},      {0, 5, true, 7, 5, 1},        {0, 5, true, -2, 0, 0},
-        {0, 5, true, 2.6f, 3, 0.6f},   {0, 1, false, 0.25f, 0.25f, 0.25f},
-        {1, 5, false, 3, 3, 0.5f},     {2, 2, false, 9, 2, 0},        // an empty range reads as the start
+        {0, 5, true, 3, 3, 0.6f},
+        {0, 5, true, 7, 5, 1},
+        {0, 5, true, -2, 0, 0},
+        {0, 5, true, 2.6f, 3, 0.6f},
+        {0, 1, false, 0.25f, 0.25f, 0.25f},
+        {1, 5, false, 3, 3, 0.5f},
+        {2, 2, false, 9, 2, 0},  // an empty range reads as the start
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << (c.whole ? " whole" : "") << " set " << c.set);
+        SCOPED_TRACE(testing::Message()
+                     << c.min << ".." << c.max << (c.whole ? " whole" : "") << " set " << c.set);
         slider->minValue = c.min;
         slider->maxValue = c.max;
         slider->wholeNumbers = c.whole;

@@ -1,5 +1,6 @@
 // On-screen joystick: direction clamp, handle, release, reset, and what lies on top of it.
 #include "platform/joystick.h"
+
 #include "ui_test_util.h"
 
 namespace sf::uitest {

@@ -19,7 +19,8 @@ TEST(CanvasScaler, FactorAndCanvasSizeForScreens) {
         {540, 960, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, 1.0f},
         {1080, 1920, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, 2.0f},
         // A tall phone: the log-space blend lies between the width and height ratios.
-        {1170, 2532, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, std::sqrt(1170.f / 540 * 2532.f / 960)},
+        {1170, 2532, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f,
+         std::sqrt(1170.f / 540 * 2532.f / 960)},
         {1170, 2532, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.0f, 1170.f / 540},
         {1170, 2532, Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 1.0f, 2532.f / 960},
         {1536, 2048, Mode::ScaleWithScreenSize, Match::Expand, 0.5f, 2048.f / 960},
@@ -27,8 +28,8 @@ TEST(CanvasScaler, FactorAndCanvasSizeForScreens) {
         {1080, 1920, Mode::ConstantPixelSize, Match::MatchWidthOrHeight, 0.5f, 1.5f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << int(c.mode) << " match " << int(c.match)
-                                        << " weight " << c.weight);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << int(c.mode) << " match "
+                                        << int(c.match) << " weight " << c.weight);
         World w;
         w.setScreenSize(c.w, c.h);
         GameObject& canvas = makeCanvas(w, {540, 960}, c.weight);
@@ -62,8 +63,9 @@ TEST(CanvasScaler, NonPositiveReferenceLogsAndFallsBackToScaleOne) {
     w2.log().capture(true);
     w2.loadScene("test/ui/bad_scaler.json");
     ASSERT_EQ(w2.log().lines().size(), 1u);
-    EXPECT_NE(w2.log().lines()[0].find("Canvas: CanvasScaler.referenceResolution: must be positive, got (0, 960)"),
-              std::string::npos)
+    EXPECT_NE(
+        w2.log().lines()[0].find("Canvas: CanvasScaler.referenceResolution: must be positive, got (0, 960)"),
+        std::string::npos)
         << w2.log().lines()[0];
 }
 

@@ -36,9 +36,9 @@ TEST_F(MenuTest, TapGoesToTheTopMostControlOrReachesTheGame) {
     const Case cases[] = {
         {{270, 280}, {"play", "play again"}, true},  // the label on top has no raycast target
         {{200, 480}, {"shop"}, true},
-        {{300, 480}, {"cover"}, true},              // overlap: the later sibling is on top
-        {{480, 900}, {"pause"}, true},              // higher sortingOrder wins, though earlier in the file
-        {{500, 480}, {}, false},                    // the panel's image is no raycast target
+        {{300, 480}, {"cover"}, true},  // overlap: the later sibling is on top
+        {{480, 900}, {"pause"}, true},  // higher sortingOrder wins, though earlier in the file
+        {{500, 480}, {}, false},        // the panel's image is no raycast target
         {{20, 600}, {}, false},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Panel tweens: restart, from-here, backwards with deactivation, unscaled time, alpha.
 #include "platform/tween.h"
+
 #include "ui_test_util.h"
 
 namespace sf::uitest {

@@ -44,8 +44,7 @@ TEST_F(Shop, FirstRefreshShowsPriceLevelSliderAndDimming) {
         {16, false, 0, "17$", "LV 1", 0.3f, 1},  // the purse is short
         {17, true, 0, "17$", "LV 1", 1.0f, 1},   // a stored 0 is replaced
         {17, true, -4, "17$", "LV 1", 1.0f, 1},  // and so is a negative level
-        {40, true, 2, "24$", "LV 2", 1.0f, 2},
-        {100, true, 4, "38$", "LV 4", 1.0f, 4},
+        {40, true, 2, "24$", "LV 2", 1.0f, 2},  {100, true, 4, "38$", "LV 4", 1.0f, 4},
         {100, true, 5, "Max", "LV 5", 0.3f, 5},  // at the cap: never bright
     };
     for (const Case& c : cases) {

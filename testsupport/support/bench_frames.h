@@ -18,7 +18,8 @@ inline void runFramesCountingAllocations(benchmark::State& state, World& world, 
         ++frames;
     }
     const long allocs = allocations() - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames ? frames : 1);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(frames ? frames : 1);
     if (allocs != 0) state.SkipWithError("heap allocations in steady-state frames");
 }
 

@@ -62,7 +62,9 @@ void Animator::setParameterHook(World& w, AnimatorParameterHook hook, void* ctx)
 namespace {
 
 // How many of the times e, e + 1, e + 2 ... lie at or before x.
-float passes(float x, float e) { return x < e ? 0.0f : std::floor(x - e) + 1.0f; }
+float passes(float x, float e) {
+    return x < e ? 0.0f : std::floor(x - e) + 1.0f;
+}
 
 bool crossed(float prev, float cur, float e, bool loop) {
     if (!loop) return prev < e && e <= cur;
@@ -196,7 +198,6 @@ void warnOnce(const Animator& a, AnimatorRuntime& r, std::string_view key, const
                           (r.ctl ? " (" + r.ctl->path + ")" : std::string()) + ": " + what);
 }
 
-
 // Takes up a changed controller field: defaults, the entry state, fresh bindings.
 void syncController(const Animator& a, AnimatorRuntime& r) {
     const AnimatorController* c = a.controller.get();
@@ -217,7 +218,8 @@ void syncController(const Animator& a, AnimatorRuntime& r) {
 
 namespace detail {
 // Finds a parameter for reading or writing; logs (once per name) why it cannot be used.
-int findParam(const Animator& a, AnimatorRuntime& r, std::string_view name, AnimatorParameterType want, bool read) {
+int findParam(const Animator& a, AnimatorRuntime& r, std::string_view name, AnimatorParameterType want,
+              bool read) {
     syncController(a, r);
     if (!r.ctl) {
         warnOnce(a, r, name, "no controller, parameter \"" + std::string(name) + "\" ignored");
@@ -229,9 +231,12 @@ int findParam(const Animator& a, AnimatorRuntime& r, std::string_view name, Anim
         return -1;
     }
     const AnimatorParameterType have = r.ctl->parameters[p].type;
-    const bool ok = have == want || (read && want == AnimatorParameterType::Bool && have == AnimatorParameterType::Trigger);
+    const bool ok = have == want ||
+                    (read && want == AnimatorParameterType::Bool && have == AnimatorParameterType::Trigger);
     if (!ok) {
-        warnOnce(a, r, name, "parameter \"" + std::string(name) + "\" is a " + parameterTypeName(have) + ", not a " + parameterTypeName(want));
+        warnOnce(a, r, name,
+                 "parameter \"" + std::string(name) + "\" is a " + parameterTypeName(have) + ", not a " +
+                     parameterTypeName(want));
         return -1;
     }
     return p;
@@ -239,7 +244,8 @@ int findParam(const Animator& a, AnimatorRuntime& r, std::string_view name, Anim
 }  // namespace detail
 
 namespace {
-void notify(const Animator& a, AnimatorRuntime& r, std::string_view name, AnimatorParameterType type, float v) {
+void notify(const Animator& a, AnimatorRuntime& r, std::string_view name, AnimatorParameterType type,
+            float v) {
     if (!r.system) r.system = &a.world().service<AnimatorSystem>();
     if (r.system->hook) r.system->hook(r.system->hookCtx, a, name, type, v);
     if (a.onParameter) a.onParameter(a.onParameterCtx, a, name, type, v);
@@ -290,7 +296,8 @@ bool Animator::hasParameter(std::string_view name) const {
 
 std::string_view Animator::currentStateName() const {
     syncController(*this, *rt_);
-    return rt_->ctl && rt_->cur.state >= 0 ? std::string_view(rt_->ctl->states[rt_->cur.state].name) : std::string_view();
+    return rt_->ctl && rt_->cur.state >= 0 ? std::string_view(rt_->ctl->states[rt_->cur.state].name)
+                                           : std::string_view();
 }
 float Animator::normalizedTime() const {
     syncController(*this, *rt_);
@@ -302,7 +309,8 @@ bool Animator::isInTransition() const {
 }
 std::string_view Animator::nextStateName() const {
     syncController(*this, *rt_);
-    return rt_->ctl && rt_->inTransition ? std::string_view(rt_->ctl->states[rt_->next.state].name) : std::string_view();
+    return rt_->ctl && rt_->inTransition ? std::string_view(rt_->ctl->states[rt_->next.state].name)
+                                         : std::string_view();
 }
 float Animator::transitionProgress() const {
     const auto& r = *rt_;
@@ -354,9 +362,13 @@ void Animator::crossFade(std::string_view state, float seconds, float nt) {
     begin(r, s, seconds, nt);
 }
 
-void Animator::rebind() { rt_->bound = false; }
+void Animator::rebind() {
+    rt_->bound = false;
+}
 
-void Animator::update(float seconds) { step(seconds); }
+void Animator::update(float seconds) {
+    step(seconds);
+}
 
 void Animator::step(float dt) {
     auto& r = *rt_;
@@ -378,13 +390,18 @@ void Animator::step(float dt) {
             const AnimBinding& b = c.bindings[i];
             Transform* t = b.path.empty() ? &transform() : transform().find(b.path);
             if (!t) {
-                warnOnce(*this, r, "bone:" + b.path, "no bone \"" + b.path + "\" under this object; its tracks are skipped");
+                warnOnce(*this, r, "bone:" + b.path,
+                         "no bone \"" + b.path + "\" under this object; its tracks are skipped");
                 continue;
             }
             r.bones[i] = t;
             switch (b.property) {
-                case AnimProperty::Position: r.defV[i] = t->localPosition(); break;
-                case AnimProperty::Scale: r.defV[i] = t->localScale(); break;
+                case AnimProperty::Position:
+                    r.defV[i] = t->localPosition();
+                    break;
+                case AnimProperty::Scale:
+                    r.defV[i] = t->localScale();
+                    break;
                 case AnimProperty::Rotation:
                     r.defV[i] = t->localEulerAngles();
                     r.defQ[i] = t->localRotation();
@@ -406,12 +423,24 @@ void Animator::step(float dt) {
             const float x = isInt ? static_cast<float>(v.i) : v.f;
             bool ok = false;
             switch (k.mode) {
-                case AnimCondMode::If: ok = v.b; break;
-                case AnimCondMode::IfNot: ok = !v.b; break;
-                case AnimCondMode::Greater: ok = x > k.threshold; break;
-                case AnimCondMode::Less: ok = x < k.threshold; break;
-                case AnimCondMode::Equals: ok = x == k.threshold; break;
-                case AnimCondMode::NotEqual: ok = x != k.threshold; break;
+                case AnimCondMode::If:
+                    ok = v.b;
+                    break;
+                case AnimCondMode::IfNot:
+                    ok = !v.b;
+                    break;
+                case AnimCondMode::Greater:
+                    ok = x > k.threshold;
+                    break;
+                case AnimCondMode::Less:
+                    ok = x < k.threshold;
+                    break;
+                case AnimCondMode::Equals:
+                    ok = x == k.threshold;
+                    break;
+                case AnimCondMode::NotEqual:
+                    ok = x != k.threshold;
+                    break;
             }
             if (!ok) return false;
         }
@@ -431,14 +460,16 @@ void Animator::step(float dt) {
                 if (t.to == heading) continue;
             }
             if (t.hasExitTime) {
-                const bool reached = (!loops || t.exitTime >= 1) ? to >= t.exitTime : crossed(from, to, t.exitTime, true);
+                const bool reached =
+                    (!loops || t.exitTime >= 1) ? to >= t.exitTime : crossed(from, to, t.exitTime, true);
                 if (!reached) continue;
             }
             if (conditionsHold(t)) fire = &t;
         }
         if (fire) {
             for (const AnimCondition& k : fire->conditions)
-                if (c.parameters[k.parameter].type == AnimatorParameterType::Trigger) r.params[k.parameter].b = false;
+                if (c.parameters[k.parameter].type == AnimatorParameterType::Trigger)
+                    r.params[k.parameter].b = false;
             begin(r, fire->to, fire->duration, fire->offset);
         }
     }
@@ -454,7 +485,8 @@ void Animator::step(float dt) {
         const int main = (n == 2 && w[1] > w[0]) ? idx[1] : idx[0];
         const AnimClip& clip = c.clips[s.motions[main].clip];
         for (const AnimEvent& e : clip.events)
-            if (crossed(prev, k.nt, e.time / clip.length, clip.loop) && r.pending.size() < r.pending.capacity())
+            if (crossed(prev, k.nt, e.time / clip.length, clip.loop) &&
+                r.pending.size() < r.pending.capacity())
                 r.pending.push_back(&e);
     };
     {
@@ -491,8 +523,10 @@ void Animator::step(float dt) {
             const AnimClip& clip = c.clips[s.motions[idx[m]].clip];
             const float t = clipTime(clip, k.nt);
             for (const AnimTrack& tr : clip.tracks) {
-                if (c.bindings[tr.binding].property == AnimProperty::Rotation) addEuler(r.acc[tr.binding], tr.sample(t), mw);
-                else addVec(r.acc[tr.binding], tr.sample(t), mw);
+                if (c.bindings[tr.binding].property == AnimProperty::Rotation)
+                    addEuler(r.acc[tr.binding], tr.sample(t), mw);
+                else
+                    addVec(r.acc[tr.binding], tr.sample(t), mw);
             }
         }
     };
@@ -504,8 +538,10 @@ void Animator::step(float dt) {
             for (size_t i = 0; i < nb; ++i) {
                 const AnimOut& o = r.snap[i];
                 if (!o.valid || w >= 1) continue;
-                if (c.bindings[i].property == AnimProperty::Rotation) addQuat(r.acc[i], o.q, 1 - w);
-                else addVec(r.acc[i], o.v, 1 - w);
+                if (c.bindings[i].property == AnimProperty::Rotation)
+                    addQuat(r.acc[i], o.q, 1 - w);
+                else
+                    addVec(r.acc[i], o.v, 1 - w);
             }
         } else {
             addState(r.cur, 1 - w);
@@ -538,10 +574,14 @@ void Animator::step(float dt) {
             o.q = t->localRotation();
         } else {
             Vec3 v = a.v;
-            if (a.w < 1) v += r.defV[i] * (1 - a.w);
-            else if (a.n > 1) v = v / a.w;
-            if (c.bindings[i].property == AnimProperty::Position) t->setLocalPosition(v);
-            else t->setLocalScale(v);
+            if (a.w < 1)
+                v += r.defV[i] * (1 - a.w);
+            else if (a.n > 1)
+                v = v / a.w;
+            if (c.bindings[i].property == AnimProperty::Position)
+                t->setLocalPosition(v);
+            else
+                t->setLocalScale(v);
             o.v = v;
         }
     }

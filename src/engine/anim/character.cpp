@@ -32,11 +32,14 @@ void CharacterEvent::add(Fn fn, void* ctx) {
 void CharacterEvent::remove(Fn fn, void* ctx) {
     for (auto& s : subs_)
         if (s.fn == fn && s.ctx == ctx) s.fn = nullptr;  // compacted when no raise is running
-    if (raising_ == 0) subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](const Sub& s) { return !s.fn; }), subs_.end());
+    if (raising_ == 0)
+        subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](const Sub& s) { return !s.fn; }),
+                    subs_.end());
 }
 
 size_t CharacterEvent::size() const {
-    return static_cast<size_t>(std::count_if(subs_.begin(), subs_.end(), [](const Sub& s) { return s.fn != nullptr; }));
+    return static_cast<size_t>(
+        std::count_if(subs_.begin(), subs_.end(), [](const Sub& s) { return s.fn != nullptr; }));
 }
 
 void CharacterEvent::raise(Vec3 v) {
@@ -50,7 +53,8 @@ void CharacterEvent::raise(Vec3 v) {
         throw;
     }
     if (--raising_ == 0)
-        subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](const Sub& s) { return !s.fn; }), subs_.end());
+        subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [](const Sub& s) { return !s.fn; }),
+                    subs_.end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,7 +77,8 @@ void CharacterMovement::setGroundProbe(World& w, GroundProbe probe, void* ctx) {
 }
 
 bool CharacterMovement::groundBelow(Vec3 origin, float maxDistance, float& y) const {
-    if (auto* s = world().findService<GroundService>(); s && s->probe) return s->probe(s->ctx, origin, maxDistance, y);
+    if (auto* s = world().findService<GroundService>(); s && s->probe)
+        return s->probe(s->ctx, origin, maxDistance, y);
     y = groundHeight;
     return origin.y - groundHeight <= maxDistance;
 }
@@ -86,7 +91,9 @@ void CharacterMovement::setInput(Component& owner, ICharacterInput& in) {
     input_ = &in;
 }
 
-ICharacterInput* CharacterMovement::input() { return inputOwner_ ? input_ : nullptr; }
+ICharacterInput* CharacterMovement::input() {
+    return inputOwner_ ? input_ : nullptr;
+}
 
 void CharacterMovement::Start() {
     if (!inputOwner_)
@@ -140,8 +147,10 @@ void CharacterMovement::FixedUpdate() {
         horiz = Vec3::moveTowards(horiz, desired, airControlRate * movementSpeed * dt);
         if (jumping_) {
             jumpTime_ += dt;
-            if (!jumpHeld || jumpTime_ >= jumpDuration) jumping_ = false;
-            else velocity_.y = jumpSpeed;
+            if (!jumpHeld || jumpTime_ >= jumpDuration)
+                jumping_ = false;
+            else
+                velocity_.y = jumpSpeed;
         }
         if (!jumping_) velocity_.y -= gravity * dt;
     }
@@ -157,8 +166,10 @@ void CharacterMovement::FixedUpdate() {
     const float top = std::max(from.y, p.y) + kSkin;
     if (grounded_) {
         // Follow the ground down small steps; past them the walker falls.
-        if (groundBelow({p.x, top, p.z}, top - p.y + kStepDown, gy)) p.y = gy;
-        else grounded_ = false;
+        if (groundBelow({p.x, top, p.z}, top - p.y + kStepDown, gy))
+            p.y = gy;
+        else
+            grounded_ = false;
     } else if (velocity_.y <= 0 && groundBelow({p.x, top, p.z}, top - p.y, gy)) {
         p.y = gy;
         impact = velocity_;

@@ -1,6 +1,5 @@
 // Controller files: JSON in, a checked AnimatorController out.
 #include "anim/controller.h"
-#include "data/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "anim/anim_system.h"
 #include "data/assets.h"
+#include "data/json_text.h"
 
 namespace sf {
 
@@ -24,8 +24,10 @@ Vec3 AnimTrack::sample(float t) const {
     size_t lo = 1, hi = n - 1;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        if (keys[mid].time > t) hi = mid;
-        else lo = mid + 1;
+        if (keys[mid].time > t)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     const AnimKey& a = keys[lo - 1];
     const AnimKey& b = keys[lo];
@@ -49,18 +51,19 @@ int AnimatorController::findState(std::string_view name) const {
 
 namespace {
 
-
-
 class Parser {
 public:
     Parser(std::string file, AnimatorController& c) : file_(std::move(file)), c_(c) {}
 
     void parse(const json& root) {
-        if (!root.is_object()) fail("", "expected an object with parameters, clips, states and transitions, got " + jsonKindOf(root));
+        if (!root.is_object())
+            fail("", "expected an object with parameters, clips, states and transitions, got " +
+                         jsonKindOf(root));
         for (auto it = root.begin(); it != root.end(); ++it) {
             static const char* known[] = {"parameters", "clips", "states", "transitions", "entry"};
             if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
-                fail("/" + it.key(), "unknown key (expected parameters, clips, states, transitions or entry)");
+                fail("/" + it.key(),
+                     "unknown key (expected parameters, clips, states, transitions or entry)");
         }
         if (auto* p = opt(root, "parameters", "")) parseParameters(*p);
         if (auto* p = opt(root, "clips", "")) parseClips(*p);
@@ -109,7 +112,8 @@ private:
     float num(const json& j, const std::string& loc) const {
         if (!j.is_number()) fail(loc, "expected a number, got " + jsonKindOf(j));
         double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 3.4e38) fail(loc, "expected a finite number, got " + j.dump());
+        if (!std::isfinite(d) || std::fabs(d) > 3.4e38)
+            fail(loc, "expected a finite number, got " + j.dump());
         return static_cast<float>(d);
     }
     bool boolean(const json& j, const std::string& loc) const {
@@ -135,23 +139,35 @@ private:
             AnimParameter ap;
             ap.name = str(need(p, "name", loc), loc + "/name");
             if (ap.name.empty()) fail(loc + "/name", "a parameter needs a name");
-            if (c_.findParameter(ap.name) >= 0) fail(loc + "/name", "parameter \"" + ap.name + "\" is defined twice");
+            if (c_.findParameter(ap.name) >= 0)
+                fail(loc + "/name", "parameter \"" + ap.name + "\" is defined twice");
             std::string t = str(need(p, "type", loc), loc + "/type");
-            if (t == "float") ap.type = AnimatorParameterType::Float;
-            else if (t == "int") ap.type = AnimatorParameterType::Int;
-            else if (t == "bool") ap.type = AnimatorParameterType::Bool;
-            else if (t == "trigger") ap.type = AnimatorParameterType::Trigger;
-            else fail(loc + "/type", "expected float, int, bool or trigger, got \"" + t + "\"");
+            if (t == "float")
+                ap.type = AnimatorParameterType::Float;
+            else if (t == "int")
+                ap.type = AnimatorParameterType::Int;
+            else if (t == "bool")
+                ap.type = AnimatorParameterType::Bool;
+            else if (t == "trigger")
+                ap.type = AnimatorParameterType::Trigger;
+            else
+                fail(loc + "/type", "expected float, int, bool or trigger, got \"" + t + "\"");
             if (auto* d = opt(p, "default", loc)) {
                 std::string dl = loc + "/default";
                 switch (ap.type) {
-                    case AnimatorParameterType::Float: ap.f = num(*d, dl); break;
+                    case AnimatorParameterType::Float:
+                        ap.f = num(*d, dl);
+                        break;
                     case AnimatorParameterType::Int:
-                        if (!d->is_number_integer()) fail(dl, "expected a whole number, got " + jsonKindOf(*d));
+                        if (!d->is_number_integer())
+                            fail(dl, "expected a whole number, got " + jsonKindOf(*d));
                         ap.i = d->get<int32_t>();
                         break;
-                    case AnimatorParameterType::Bool: ap.b = boolean(*d, dl); break;
-                    case AnimatorParameterType::Trigger: fail(dl, "a trigger has no default");
+                    case AnimatorParameterType::Bool:
+                        ap.b = boolean(*d, dl);
+                        break;
+                    case AnimatorParameterType::Trigger:
+                        fail(dl, "a trigger has no default");
                 }
             }
             c_.parameters.push_back(std::move(ap));
@@ -160,7 +176,8 @@ private:
 
     uint32_t binding(const std::string& path, AnimProperty prop) {
         for (size_t i = 0; i < c_.bindings.size(); ++i)
-            if (c_.bindings[i].path == path && c_.bindings[i].property == prop) return static_cast<uint32_t>(i);
+            if (c_.bindings[i].path == path && c_.bindings[i].property == prop)
+                return static_cast<uint32_t>(i);
         c_.bindings.push_back({path, prop});
         return static_cast<uint32_t>(c_.bindings.size() - 1);
     }
@@ -185,14 +202,20 @@ private:
                     onlyKeys(tj, tl, {"bone", "property", "keys", "interpolation"});
                     std::string bone = str(need(tj, "bone", tl), tl + "/bone");
                     if (bone == ".") bone.clear();
-                    if (!bone.empty() && (bone.front() == '/' || bone.back() == '/' || bone.find("//") != std::string::npos))
-                        fail(tl + "/bone", "bone path \"" + bone + "\" must be names separated by single slashes");
+                    if (!bone.empty() &&
+                        (bone.front() == '/' || bone.back() == '/' || bone.find("//") != std::string::npos))
+                        fail(tl + "/bone",
+                             "bone path \"" + bone + "\" must be names separated by single slashes");
                     std::string prop = str(need(tj, "property", tl), tl + "/property");
                     AnimProperty ap;
-                    if (prop == "rotation") ap = AnimProperty::Rotation;
-                    else if (prop == "position") ap = AnimProperty::Position;
-                    else if (prop == "scale") ap = AnimProperty::Scale;
-                    else fail(tl + "/property", "expected rotation, position or scale, got \"" + prop + "\"");
+                    if (prop == "rotation")
+                        ap = AnimProperty::Rotation;
+                    else if (prop == "position")
+                        ap = AnimProperty::Position;
+                    else if (prop == "scale")
+                        ap = AnimProperty::Scale;
+                    else
+                        fail(tl + "/property", "expected rotation, position or scale, got \"" + prop + "\"");
                     AnimTrack tr;
                     tr.binding = binding(bone, ap);
                     for (auto& other : clip.tracks)
@@ -200,8 +223,10 @@ private:
                             fail(tl, "bone \"" + bone + "\" has two " + prop + " tracks in this clip");
                     if (auto* ip = opt(tj, "interpolation", tl)) {
                         std::string m = str(*ip, tl + "/interpolation");
-                        if (m == "constant") tr.constant = true;
-                        else if (m != "linear") fail(tl + "/interpolation", "expected linear or constant, got \"" + m + "\"");
+                        if (m == "constant")
+                            tr.constant = true;
+                        else if (m != "linear")
+                            fail(tl + "/interpolation", "expected linear or constant, got \"" + m + "\"");
                     }
                     const json& keys = arr(need(tj, "keys", tl), tl + "/keys");
                     if (keys.empty()) fail(tl + "/keys", "a track needs at least one key");
@@ -236,15 +261,22 @@ private:
                     AnimEvent ev;
                     ev.time = num(need(ej, "time", el), el + "/time");
                     if (ev.time < 0 || ev.time > clip.length)
-                        fail(el + "/time", "event time must lie within the clip (0 to " + std::to_string(clip.length) + ")");
+                        fail(el + "/time", "event time must lie within the clip (0 to " +
+                                               std::to_string(clip.length) + ")");
                     ev.function = str(need(ej, "function", el), el + "/function");
                     if (ev.function.empty()) fail(el + "/function", "an event needs a method name");
                     if (auto* a = opt(ej, "arg", el)) {
-                        if (a->is_boolean()) ev.arg = Arg(a->get<bool>());
-                        else if (a->is_number_integer()) ev.arg = Arg(a->get<int32_t>());
-                        else if (a->is_number()) ev.arg = Arg(num(*a, el + "/arg"));
-                        else if (a->is_string()) ev.arg = Arg(a->get<std::string>());
-                        else if (!a->is_null()) fail(el + "/arg", "expected a number, bool, string or null, got " + jsonKindOf(*a));
+                        if (a->is_boolean())
+                            ev.arg = Arg(a->get<bool>());
+                        else if (a->is_number_integer())
+                            ev.arg = Arg(a->get<int32_t>());
+                        else if (a->is_number())
+                            ev.arg = Arg(num(*a, el + "/arg"));
+                        else if (a->is_string())
+                            ev.arg = Arg(a->get<std::string>());
+                        else if (!a->is_null())
+                            fail(el + "/arg",
+                                 "expected a number, bool, string or null, got " + jsonKindOf(*a));
                     }
                     clip.events.push_back(std::move(ev));
                 }
@@ -267,7 +299,8 @@ private:
         int p = c_.findParameter(name);
         if (p < 0) fail(loc, "no parameter named \"" + name + "\"");
         if (c_.parameters[p].type != AnimatorParameterType::Float)
-            fail(loc, "parameter \"" + name + "\" is a " + parameterTypeName(c_.parameters[p].type) + ", expected a float");
+            fail(loc, "parameter \"" + name + "\" is a " + parameterTypeName(c_.parameters[p].type) +
+                          ", expected a float");
         return p;
     }
 
@@ -305,7 +338,8 @@ private:
                 }
             }
             if (auto* sp = opt(sj, "speed", loc)) s.speed = num(*sp, loc + "/speed");
-            if (auto* sp = opt(sj, "speedParameter", loc)) s.speedParameter = floatParam(*sp, loc + "/speedParameter");
+            if (auto* sp = opt(sj, "speedParameter", loc))
+                s.speedParameter = floatParam(*sp, loc + "/speedParameter");
             c_.states.push_back(std::move(s));
         }
     }
@@ -316,11 +350,14 @@ private:
         for (size_t i = 0; i < ts.size(); ++i) {
             std::string loc = "/transitions/" + std::to_string(i);
             const json& tj = ts[i];
-            onlyKeys(tj, loc, {"from", "to", "conditions", "duration", "exitTime", "offset", "canTransitionToSelf"});
+            onlyKeys(tj, loc,
+                     {"from", "to", "conditions", "duration", "exitTime", "offset", "canTransitionToSelf"});
             AnimTransition t;
             std::string from = str(need(tj, "from", loc), loc + "/from");
-            if (from == "any") t.from = -1;
-            else if ((t.from = c_.findState(from)) < 0) fail(loc + "/from", "no state named \"" + from + "\" (or \"any\")");
+            if (from == "any")
+                t.from = -1;
+            else if ((t.from = c_.findState(from)) < 0)
+                fail(loc + "/from", "no state named \"" + from + "\" (or \"any\")");
             std::string to = str(need(tj, "to", loc), loc + "/to");
             if ((t.to = c_.findState(to)) < 0) fail(loc + "/to", "no state named \"" + to + "\"");
             if (auto* d = opt(tj, "duration", loc)) {
@@ -335,12 +372,15 @@ private:
             }
             if (auto* o = opt(tj, "offset", loc)) {
                 t.offset = num(*o, loc + "/offset");
-                if (t.offset < 0 || t.offset > 1) fail(loc + "/offset", "offset is a normalized time from 0 to 1");
+                if (t.offset < 0 || t.offset > 1)
+                    fail(loc + "/offset", "offset is a normalized time from 0 to 1");
             }
-            if (auto* s = opt(tj, "canTransitionToSelf", loc)) t.canTransitionToSelf = boolean(*s, loc + "/canTransitionToSelf");
+            if (auto* s = opt(tj, "canTransitionToSelf", loc))
+                t.canTransitionToSelf = boolean(*s, loc + "/canTransitionToSelf");
             if (auto* cs = opt(tj, "conditions", loc)) {
                 arr(*cs, loc + "/conditions");
-                for (size_t k = 0; k < cs->size(); ++k) t.conditions.push_back(condition((*cs)[k], loc + "/conditions/" + std::to_string(k)));
+                for (size_t k = 0; k < cs->size(); ++k)
+                    t.conditions.push_back(condition((*cs)[k], loc + "/conditions/" + std::to_string(k)));
             }
             if (t.conditions.empty() && !t.hasExitTime)
                 fail(loc, "a transition needs conditions or an exit time, or it would fire every frame");
@@ -363,20 +403,30 @@ private:
         if (auto* m = opt(cj, "mode", loc)) mode = str(*m, loc + "/mode");
         if (mode.empty()) fail(loc, std::string("a ") + parameterTypeName(type) + " condition needs a mode");
         static const std::pair<const char*, AnimCondMode> modes[] = {
-            {"if", AnimCondMode::If},         {"ifNot", AnimCondMode::IfNot},   {"greater", AnimCondMode::Greater},
-            {"less", AnimCondMode::Less},     {"equals", AnimCondMode::Equals}, {"notEqual", AnimCondMode::NotEqual}};
+            {"if", AnimCondMode::If},           {"ifNot", AnimCondMode::IfNot},
+            {"greater", AnimCondMode::Greater}, {"less", AnimCondMode::Less},
+            {"equals", AnimCondMode::Equals},   {"notEqual", AnimCondMode::NotEqual}};
         bool found = false;
         for (auto& [n, m] : modes)
-            if (mode == n) { c.mode = m; found = true; }
-        if (!found) fail(loc + "/mode", "expected if, ifNot, greater, less, equals or notEqual, got \"" + mode + "\"");
-        const bool ok = type == AnimatorParameterType::Bool      ? (c.mode == AnimCondMode::If || c.mode == AnimCondMode::IfNot)
-                        : type == AnimatorParameterType::Trigger ? c.mode == AnimCondMode::If
-                                                                 : !(c.mode == AnimCondMode::If || c.mode == AnimCondMode::IfNot);
+            if (mode == n) {
+                c.mode = m;
+                found = true;
+            }
+        if (!found)
+            fail(loc + "/mode",
+                 "expected if, ifNot, greater, less, equals or notEqual, got \"" + mode + "\"");
+        const bool ok = type == AnimatorParameterType::Bool
+                            ? (c.mode == AnimCondMode::If || c.mode == AnimCondMode::IfNot)
+                        : type == AnimatorParameterType::Trigger
+                            ? c.mode == AnimCondMode::If
+                            : !(c.mode == AnimCondMode::If || c.mode == AnimCondMode::IfNot);
         if (!ok) {
-            const char* allowed = type == AnimatorParameterType::Bool      ? "if or ifNot"
-                                  : type == AnimatorParameterType::Trigger ? "if"
-                                                                           : "greater, less, equals or notEqual";
-            fail(loc + "/mode", "parameter \"" + name + "\" is a " + parameterTypeName(type) + "; its conditions take " + allowed);
+            const char* allowed = type == AnimatorParameterType::Bool ? "if or ifNot"
+                                  : type == AnimatorParameterType::Trigger
+                                      ? "if"
+                                      : "greater, less, equals or notEqual";
+            fail(loc + "/mode", "parameter \"" + name + "\" is a " + parameterTypeName(type) +
+                                    "; its conditions take " + allowed);
         }
         if (!flag) {
             const json& th = need(cj, "threshold", loc);
@@ -384,7 +434,8 @@ private:
                 fail(loc + "/threshold", "expected a whole number, got " + jsonKindOf(th));
             c.threshold = num(th, loc + "/threshold");
         } else if (opt(cj, "threshold", loc)) {
-            fail(loc + "/threshold", std::string("a ") + parameterTypeName(type) + " condition has no threshold");
+            fail(loc + "/threshold",
+                 std::string("a ") + parameterTypeName(type) + " condition has no threshold");
         }
         return c;
     }
@@ -412,7 +463,8 @@ struct RegisterLoader {
 
 }  // namespace
 
-std::shared_ptr<AnimatorController> parseAnimatorController(const std::string& text, const std::string& file) {
+std::shared_ptr<AnimatorController> parseAnimatorController(const std::string& text,
+                                                            const std::string& file) {
     json root;
     try {
         root = json::parse(text);
@@ -427,7 +479,8 @@ std::shared_ptr<AnimatorController> parseAnimatorController(const std::string& t
 
 Asset<AnimatorController> loadAnimatorController(World& w, std::string_view path) {
     std::string rel = checkContentPath(w, path, "animator controller");
-    return Asset<AnimatorController>(std::static_pointer_cast<AnimatorController>(loadControllerAsset(w, rel)), rel);
+    return Asset<AnimatorController>(
+        std::static_pointer_cast<AnimatorController>(loadControllerAsset(w, rel)), rel);
 }
 
 }  // namespace sf

@@ -10,10 +10,14 @@ namespace sf {
 
 inline const char* parameterTypeName(AnimatorParameterType t) {
     switch (t) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        default: return "trigger";
+        case AnimatorParameterType::Float:
+            return "float";
+        case AnimatorParameterType::Int:
+            return "int";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        default:
+            return "trigger";
     }
 }
 
@@ -62,7 +66,7 @@ struct AnimState {
     std::vector<AnimMotion> motions;  // none: holds the defaults; two or more: a 1D blend
     int blendParameter = -1;          // float parameter choosing between motions
     float speed = 1;
-    int speedParameter = -1;          // float parameter multiplying speed
+    int speedParameter = -1;  // float parameter multiplying speed
 };
 
 enum class AnimCondMode : uint8_t { If, IfNot, Greater, Less, Equals, NotEqual };
@@ -101,7 +105,7 @@ public:
     std::vector<AnimState> states;
     std::vector<AnimTransition> transitions;  // any-state ones first, then in file order
     int entry = 0;
-    size_t anyCount = 0;  // number of any-state transitions at the front
+    size_t anyCount = 0;   // number of any-state transitions at the front
     size_t maxEvents = 0;  // most events one frame can raise
 
     int findParameter(std::string_view name) const;

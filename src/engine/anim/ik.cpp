@@ -11,7 +11,9 @@ using detail::IKBonePose;
 SF_COMPONENT(LookAtIK);
 SF_COMPONENT(FullBodyBipedIK);
 
-void LookAtBone::describe(Fields<LookAtBone>& f) { f.field("transform", &LookAtBone::transform).field("weight", &LookAtBone::weight); }
+void LookAtBone::describe(Fields<LookAtBone>& f) {
+    f.field("transform", &LookAtBone::transform).field("weight", &LookAtBone::weight);
+}
 
 void LookAtIK::describe(TypeInfo<LookAtIK>& t) {
     t.field("weight", &LookAtIK::weight)
@@ -80,26 +82,35 @@ public:
     }
     template <class T>
     static void remove(std::vector<Ref<T>>& v, T& s) {
-        v.erase(std::remove_if(v.begin(), v.end(), [&](const Ref<T>& r) { return !r || r.get() == &s; }), v.end());
+        v.erase(std::remove_if(v.begin(), v.end(), [&](const Ref<T>& r) { return !r || r.get() == &s; }),
+                v.end());
     }
     void animate() override {
         // Body first, then heads: a look-at sees where the body solver put the spine's parent.
         scratchB_.assign(bodies_.begin(), bodies_.end());
         scratchL_.assign(looks_.begin(), looks_.end());
         for (auto& r : scratchB_)
-            if (auto* s = r.get(); s && s->isActiveAndEnabled()) s->world().guarded(s, "IK solve", [s] { s->solve(); });
+            if (auto* s = r.get(); s && s->isActiveAndEnabled())
+                s->world().guarded(s, "IK solve", [s] { s->solve(); });
         for (auto& r : scratchL_)
-            if (auto* s = r.get(); s && s->isActiveAndEnabled()) s->world().guarded(s, "IK solve", [s] { s->solve(); });
+            if (auto* s = r.get(); s && s->isActiveAndEnabled())
+                s->world().guarded(s, "IK solve", [s] { s->solve(); });
     }
     std::vector<Ref<FullBodyBipedIK>> bodies_, scratchB_;
     std::vector<Ref<LookAtIK>> looks_, scratchL_;
 };
 
 // NaN counts as 0; anything past the ends is the end.
-float clampWeight(float w) { return w > 0 ? (w < 1 ? w : 1.0f) : 0.0f; }
+float clampWeight(float w) {
+    return w > 0 ? (w < 1 ? w : 1.0f) : 0.0f;
+}
 
-bool same(Quat a, Quat b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-bool same(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool same(Quat a, Quat b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+bool same(Vec3 a, Vec3 b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
 // Puts the animated local pose on the bone: what an animator wrote this frame, or, when nothing
 // touched the bone since our last write, the pose we solved from then.
@@ -120,7 +131,8 @@ void readInput(Transform& t, IKBonePose& p, bool withPos) {
 void writeOutput(Transform& t, IKBonePose& p, float w, bool withPos) {
     const Quat solved = t.localRotation();
     const Vec3 solvedPos = t.localPosition();
-    if (same(solved, p.in) && (!withPos || same(solvedPos, p.inPos))) return;  // untouched: keep the animator's exact pose
+    if (same(solved, p.in) && (!withPos || same(solvedPos, p.inPos)))
+        return;  // untouched: keep the animator's exact pose
     if (w < 1) {
         t.setLocalRotation(Quat::lerp(p.in, solved, w));
         if (withPos) t.setLocalPosition(Vec3::lerpUnclamped(p.inPos, solvedPos, w));
@@ -141,7 +153,8 @@ void restore(Transform* t, IKBonePose& p, bool withPos) {
 
 // Analytic two-bone reach: the end goes to T (or as near as the limb allows), the middle joint
 // bends in the plane of the animated pose (or toward the bend goal).
-void solveLimb(Transform& upper, Transform& lower, Transform& end, Vec3 T, const Transform* bendGoal, Vec3 fallbackBend) {
+void solveLimb(Transform& upper, Transform& lower, Transform& end, Vec3 T, const Transform* bendGoal,
+               Vec3 fallbackBend) {
     const Vec3 A = upper.position(), B = lower.position(), C = end.position();
     const float l1 = (B - A).magnitude(), l2 = (C - B).magnitude();
     if (l1 < 1e-5f || l2 < 1e-5f) return;
@@ -154,7 +167,8 @@ void solveLimb(Transform& upper, Transform& lower, Transform& end, Vec3 T, const
     Vec3 bend = bendGoal ? bendGoal->position() - A : (B - A) - Vec3::project(B - A, C - A);
     Vec3 perp = bend - dir * Vec3::dot(bend, dir);
     if (perp.sqrMagnitude() < 1e-10f) perp = fallbackBend - dir * Vec3::dot(fallbackBend, dir);
-    if (perp.sqrMagnitude() < 1e-10f) perp = Vec3::cross(dir, std::fabs(dir.x) < 0.9f ? Vec3::right() : Vec3::up());
+    if (perp.sqrMagnitude() < 1e-10f)
+        perp = Vec3::cross(dir, std::fabs(dir.x) < 0.9f ? Vec3::right() : Vec3::up());
     perp = perp.normalized();
     const float cosA = mathf::clamp((l1 * l1 + dc * dc - l2 * l2) / (2 * l1 * dc), -1.0f, 1.0f);
     const float sinA = std::sqrt(std::fmax(0.0f, 1 - cosA * cosA));
@@ -169,7 +183,9 @@ void solveLimb(Transform& upper, Transform& lower, Transform& end, Vec3 T, const
 // ---------------------------------------------------------------------------------------------
 // Look-at
 
-void LookAtIK::OnEnable() { IKSystem::add(world().service<IKSystem>().looks_, *this); }
+void LookAtIK::OnEnable() {
+    IKSystem::add(world().service<IKSystem>().looks_, *this);
+}
 
 void LookAtIK::OnDisable() {
     IKSystem::remove(world().service<IKSystem>().looks_, *this);
@@ -216,13 +232,16 @@ void LookAtIK::solve() {
 // ---------------------------------------------------------------------------------------------
 // Full body
 
-void FullBodyBipedIK::OnEnable() { IKSystem::add(world().service<IKSystem>().bodies_, *this); }
+void FullBodyBipedIK::OnEnable() {
+    IKSystem::add(world().service<IKSystem>().bodies_, *this);
+}
 
 namespace {
 void bipedBones(const BipedReferences& r, Transform* b[13]) {
-    const Ref<Transform>* refs[13] = {&r.pelvis,       &r.leftThigh,   &r.leftCalf,     &r.leftFoot,     &r.rightThigh,
-                                      &r.rightCalf,    &r.rightFoot,   &r.leftUpperArm, &r.leftForearm,  &r.leftHand,
-                                      &r.rightUpperArm, &r.rightForearm, &r.rightHand};
+    const Ref<Transform>* refs[13] = {&r.pelvis,      &r.leftThigh, &r.leftCalf,      &r.leftFoot,
+                                      &r.rightThigh,  &r.rightCalf, &r.rightFoot,     &r.leftUpperArm,
+                                      &r.leftForearm, &r.leftHand,  &r.rightUpperArm, &r.rightForearm,
+                                      &r.rightHand};
     for (int i = 0; i < 13; ++i) b[i] = refs[i]->get();
 }
 }  // namespace
@@ -248,14 +267,16 @@ void FullBodyBipedIK::solve() {
     Transform* pelvis = b[0];
     if (pelvis && bodyEffector.target) {
         const Transform& t = *bodyEffector.target;
-        const float pw = clampWeight(bodyEffector.positionWeight), rw = clampWeight(bodyEffector.rotationWeight);
+        const float pw = clampWeight(bodyEffector.positionWeight),
+                    rw = clampWeight(bodyEffector.rotationWeight);
         if (pw > 0) pelvis->setPosition(Vec3::lerp(pelvis->position(), t.position(), pw));
         if (rw > 0) pelvis->setRotation(Quat::lerp(pelvis->rotation(), t.rotation(), rw));
     }
     // Knees bend forward and elbows back when the animated limb is straight.
     const Transform* facingFrom = references.root ? references.root.get() : (pelvis ? pelvis : &transform());
     const Vec3 fwd = facingFrom->forward();
-    const IKEffector* effs[4] = {&leftFootEffector, &rightFootEffector, &leftHandEffector, &rightHandEffector};
+    const IKEffector* effs[4] = {&leftFootEffector, &rightFootEffector, &leftHandEffector,
+                                 &rightHandEffector};
     static const char* names[4] = {"leftFoot", "rightFoot", "leftHand", "rightHand"};
     for (int k = 0; k < 4; ++k) {
         const IKEffector& e = *effs[k];
@@ -264,14 +285,17 @@ void FullBodyBipedIK::solve() {
         if (!upper || !lower || !end) {
             if (!warned_) {
                 warned_ = true;
-                world().log().write("FullBodyBipedIK on '" + gameObject().path() + "': " + names[k] +
-                                    "Effector has a target but the limb's bone references are not all set; it is skipped");
+                world().log().write(
+                    "FullBodyBipedIK on '" + gameObject().path() + "': " + names[k] +
+                    "Effector has a target but the limb's bone references are not all set; it is skipped");
             }
             continue;
         }
         const Transform& t = *e.target;
         const float pw = clampWeight(e.positionWeight), rw = clampWeight(e.rotationWeight);
-        if (pw > 0) solveLimb(*upper, *lower, *end, Vec3::lerp(end->position(), t.position(), pw), e.bendGoal.get(), k < 2 ? fwd : -fwd);
+        if (pw > 0)
+            solveLimb(*upper, *lower, *end, Vec3::lerp(end->position(), t.position(), pw), e.bendGoal.get(),
+                      k < 2 ? fwd : -fwd);
         if (rw > 0) end->setRotation(Quat::lerp(end->rotation(), t.rotation(), rw));
     }
 

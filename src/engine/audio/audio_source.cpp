@@ -37,6 +37,8 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) play();
 }
 
-void AudioSource::OnDisable() { stop(); }
+void AudioSource::OnDisable() {
+    stop();
+}
 
 }  // namespace sf

@@ -11,20 +11,28 @@ namespace sf {
 
 namespace {
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 std::string formatName(uint16_t tag) {
     switch (tag) {
-        case 2: return "ADPCM";
-        case 3: return "32-bit float";
-        case 6: return "A-law";
-        case 7: return "mu-law";
-        case 0x55: return "MP3";
-        default: return "format tag " + std::to_string(tag);
+        case 2:
+            return "ADPCM";
+        case 3:
+            return "32-bit float";
+        case 6:
+            return "A-law";
+        case 7:
+            return "mu-law";
+        case 0x55:
+            return "MP3";
+        default:
+            return "format tag " + std::to_string(tag);
     }
 }
 
@@ -45,7 +53,8 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
         const int64_t i1 = i0 + 1 < n ? i0 + 1 : n - 1;
         const float f = static_cast<float>(p - static_cast<double>(i0));
         for (int c = 0; c < channels; ++c) {
-            const float a = in[static_cast<size_t>(i0 * channels + c)], b = in[static_cast<size_t>(i1 * channels + c)];
+            const float a = in[static_cast<size_t>(i0 * channels + c)],
+                        b = in[static_cast<size_t>(i1 * channels + c)];
             out[static_cast<size_t>(j * channels + c)] = a + (b - a) * f;
         }
     }
@@ -57,8 +66,11 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, int channels, int rate,
                                                   const std::vector<float>& interleaved) {
     if (channels != 1 && channels != 2)
-        throw BadData("audio clip \"" + name + "\": " + std::to_string(channels) + " channels (mono or stereo only)");
-    if (rate <= 0) throw BadData("audio clip \"" + name + "\": sample rate " + std::to_string(rate) + " is not positive");
+        throw BadData("audio clip \"" + name + "\": " + std::to_string(channels) +
+                      " channels (mono or stereo only)");
+    if (rate <= 0)
+        throw BadData("audio clip \"" + name + "\": sample rate " + std::to_string(rate) +
+                      " is not positive");
     if (interleaved.size() % static_cast<size_t>(channels) != 0)
         throw BadData("audio clip \"" + name + "\": sample count is not a whole number of frames");
     std::shared_ptr<AudioClip> c(new AudioClip());
@@ -93,8 +105,8 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std
         const std::string name(reinterpret_cast<const char*>(id), 4);
         if (size > b.size() - body) {
             if (name != "fmt " && name != "data") break;  // a cut-off trailer chunk costs nothing we need
-            throw fail("truncated: chunk \"" + name + "\" declares " + std::to_string(size) + " bytes but only " +
-                       std::to_string(b.size() - body) + " remain");
+            throw fail("truncated: chunk \"" + name + "\" declares " + std::to_string(size) +
+                       " bytes but only " + std::to_string(b.size() - body) + " remain");
         }
         if (name == "fmt " && !fmt) {
             fmt = id + 8;
@@ -106,7 +118,8 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std
         at = body + size + (size & 1u);
     }
     if (!fmt) throw fail("no \"fmt \" chunk");
-    if (fmtSize < 16) throw fail("\"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, at least 16 expected");
+    if (fmtSize < 16)
+        throw fail("\"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, at least 16 expected");
     if (!data) throw fail("no \"data\" chunk");
 
     uint16_t tag = u16(fmt);
@@ -115,7 +128,8 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std
     const uint16_t blockAlign = u16(fmt + 12);
     const uint16_t bits = u16(fmt + 14);
     if (tag == 0xFFFE) {  // WAVE_FORMAT_EXTENSIBLE: the real tag leads the sub-format GUID
-        if (fmtSize < 40) throw fail("extensible \"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, 40 expected");
+        if (fmtSize < 40)
+            throw fail("extensible \"fmt \" chunk is " + std::to_string(fmtSize) + " bytes, 40 expected");
         tag = u16(fmt + 24);
     }
     if (tag != 1) throw fail("unsupported format: " + formatName(tag) + " (16-bit PCM only)");

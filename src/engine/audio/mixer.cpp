@@ -10,7 +10,9 @@ namespace sf {
 
 namespace {
 
-float finiteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float finiteOr(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 // `Asset<AudioClip>` fields load through the world's mixer, which decodes each file once.
 const bool clipLoaderRegistered = [] {
@@ -37,14 +39,18 @@ std::shared_ptr<AudioClip> AudioMixer::loadClip(const std::string& relPath) {
     return clip;
 }
 
-void AudioMixer::setOutput(std::unique_ptr<AudioOutput> out) { output_ = std::move(out); }
+void AudioMixer::setOutput(std::unique_ptr<AudioOutput> out) {
+    output_ = std::move(out);
+}
 
 void AudioMixer::startRecording(const std::string& path) {
     recorder_.reset();  // finish a previous file before a new one may overwrite it
     recorder_ = openWavRecorder(path);
 }
 
-void AudioMixer::stopRecording() { recorder_.reset(); }
+void AudioMixer::stopRecording() {
+    recorder_.reset();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Voices
@@ -62,10 +68,16 @@ void AudioMixer::start(const AudioSource& s, const Asset<AudioClip>& asset, floa
     // A free voice, else one that is fading out, else the oldest.
     Voice* v = nullptr;
     for (Voice& x : voices_)
-        if (!x.clip) { v = &x; break; }
+        if (!x.clip) {
+            v = &x;
+            break;
+        }
     if (!v)
         for (Voice& x : voices_)
-            if (x.release > 0) { v = &x; break; }
+            if (x.release > 0) {
+                v = &x;
+                break;
+            }
     if (!v) {
         v = &voices_[0];
         for (Voice& x : voices_)

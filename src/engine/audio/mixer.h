@@ -31,8 +31,8 @@ std::unique_ptr<AudioOutput> openWavRecorder(const std::string& path);
 class AudioMixer final : public Service {
 public:
     static constexpr int kRate = AudioClip::kRate;
-    static constexpr int kMaxVoices = 64;    // more at once steals the oldest
-    static constexpr int kBlockFrames = 256;  // the frame's time is mixed and delivered in blocks of this
+    static constexpr int kMaxVoices = 64;      // more at once steals the oldest
+    static constexpr int kBlockFrames = 256;   // the frame's time is mixed and delivered in blocks of this
     static constexpr int kReleaseFrames = 96;  // stopped voices fade out over 2 ms instead of clicking
 
     explicit AudioMixer(World& w);
@@ -72,9 +72,9 @@ private:
         float scale = 1;             // one-shot volume scale
         float gain = 0, pitch = 1;   // last values used, kept for the fade-out
         bool loop = false;
-        int release = 0;             // > 0: fading out, detached from its source
+        int release = 0;  // > 0: fading out, detached from its source
         bool main = false;
-        uint64_t seq = 0;            // start order, for stealing
+        uint64_t seq = 0;  // start order, for stealing
     };
     bool owns(const Voice& v, const AudioSource& s) const;
     void mixVoice(Voice& v, float* out, int frames);

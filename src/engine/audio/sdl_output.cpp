@@ -14,7 +14,8 @@ namespace {
 
 class SdlOutput final : public AudioOutput {
 public:
-    // 8192 frames (170 ms, a power of two so the wrapping counters stay exact) of room; more than kMaxQueued waiting is dropped to keep latency bounded.
+    // 8192 frames (170 ms, a power of two so the wrapping counters stay exact) of room; more than kMaxQueued
+    // waiting is dropped to keep latency bounded.
     static constexpr uint32_t kCapacity = 8192;
     static constexpr uint32_t kMaxQueued = 4096;
 

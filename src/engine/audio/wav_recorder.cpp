@@ -65,7 +65,8 @@ private:
 
 std::unique_ptr<AudioOutput> openWavRecorder(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write the audio recording " + path + ": " + std::strerror(errno));
+    if (!f)
+        throw std::runtime_error("cannot write the audio recording " + path + ": " + std::strerror(errno));
     return std::make_unique<WavRecorder>(f);
 }
 

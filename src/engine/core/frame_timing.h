@@ -43,7 +43,8 @@ struct FrameTiming {
     }
 
 private:
-    static_assert(std::chrono::steady_clock::period::den == 1000000000 && std::chrono::steady_clock::period::num == 1);
+    static_assert(std::chrono::steady_clock::period::den == 1000000000 &&
+                  std::chrono::steady_clock::period::num == 1);
     int64_t last_ = 0;
     FramePhase cur_ = FramePhase::Engine;
 };

@@ -33,14 +33,22 @@ float mathf::perlinNoise(float x, float y) {
     auto fade = [](float t) { return t * t * t * (t * (t * 6 - 15) + 10); };
     auto grad = [](int h, float gx, float gy) {
         switch (h & 7) {
-            case 0: return gx + gy;
-            case 1: return -gx + gy;
-            case 2: return gx - gy;
-            case 3: return -gx - gy;
-            case 4: return gx;
-            case 5: return -gx;
-            case 6: return gy;
-            default: return -gy;
+            case 0:
+                return gx + gy;
+            case 1:
+                return -gx + gy;
+            case 2:
+                return gx - gy;
+            case 3:
+                return -gx - gy;
+            case 4:
+                return gx;
+            case 5:
+                return -gx;
+            case 6:
+                return gy;
+            default:
+                return -gy;
         }
     };
     float fx = std::floor(x), fy = std::floor(y);
@@ -94,7 +102,10 @@ Vec3 Quat::eulerAngles() const {
     double qx = x, qy = y, qz = z, qw = w;
     double n = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
     if (n < 1e-12) return {};
-    qx /= n; qy /= n; qz /= n; qw /= n;
+    qx /= n;
+    qy /= n;
+    qz /= n;
+    qw /= n;
     double r12 = 2.0 * (qy * qz - qw * qx);
     double rx, ry, rz;
     if (std::fabs(r12) > 0.9999995) {
@@ -191,11 +202,15 @@ Quat Quat::lerp(Quat a, Quat b, float t) {
 Quat Quat::slerp(Quat a, Quat b, float t) {
     t = mathf::clamp01(t);
     float d = dot(a, b);
-    if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
     if (d > 0.9995f) return lerp(a, b, t);
     float th = std::acos(d), s = std::sin(th);
     float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .normalized();
 }
 
 Quat Quat::rotateTowards(Quat from, Quat to, float maxDegrees) {
@@ -208,12 +223,17 @@ Color Gradient::evaluate(float t) const {
     Color c = Color::white();
     if (!colorKeys.empty()) {
         const auto& k = colorKeys;
-        if (t <= k.front().time) c = k.front().color;
-        else if (t >= k.back().time) c = k.back().color;
+        if (t <= k.front().time)
+            c = k.front().color;
+        else if (t >= k.back().time)
+            c = k.back().color;
         else {
             for (size_t i = 1; i < k.size(); ++i) {
                 if (t <= k[i].time) {
-                    if (mode == Mode::Fixed) { c = k[i].color; break; }
+                    if (mode == Mode::Fixed) {
+                        c = k[i].color;
+                        break;
+                    }
                     float span = k[i].time - k[i - 1].time;
                     float f = span > 0 ? (t - k[i - 1].time) / span : 1.0f;
                     c = Color::lerp(k[i - 1].color, k[i].color, f);
@@ -225,12 +245,17 @@ Color Gradient::evaluate(float t) const {
     float a = 1.0f;
     if (!alphaKeys.empty()) {
         const auto& k = alphaKeys;
-        if (t <= k.front().time) a = k.front().alpha;
-        else if (t >= k.back().time) a = k.back().alpha;
+        if (t <= k.front().time)
+            a = k.front().alpha;
+        else if (t >= k.back().time)
+            a = k.back().alpha;
         else {
             for (size_t i = 1; i < k.size(); ++i) {
                 if (t <= k[i].time) {
-                    if (mode == Mode::Fixed) { a = k[i].alpha; break; }
+                    if (mode == Mode::Fixed) {
+                        a = k[i].alpha;
+                        break;
+                    }
                     float span = k[i].time - k[i - 1].time;
                     float f = span > 0 ? (t - k[i - 1].time) / span : 1.0f;
                     a = mathf::lerp(k[i - 1].alpha, k[i].alpha, f);
@@ -246,10 +271,22 @@ Color Gradient::evaluate(float t) const {
 Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
     Vec3 cx = r * Vec3{s.x, 0, 0}, cy = r * Vec3{0, s.y, 0}, cz = r * Vec3{0, 0, s.z};
     Mat4 o;
-    o.m[0] = cx.x; o.m[1] = cx.y; o.m[2] = cx.z; o.m[3] = 0;
-    o.m[4] = cy.x; o.m[5] = cy.y; o.m[6] = cy.z; o.m[7] = 0;
-    o.m[8] = cz.x; o.m[9] = cz.y; o.m[10] = cz.z; o.m[11] = 0;
-    o.m[12] = t.x; o.m[13] = t.y; o.m[14] = t.z; o.m[15] = 1;
+    o.m[0] = cx.x;
+    o.m[1] = cx.y;
+    o.m[2] = cx.z;
+    o.m[3] = 0;
+    o.m[4] = cy.x;
+    o.m[5] = cy.y;
+    o.m[6] = cy.z;
+    o.m[7] = 0;
+    o.m[8] = cz.x;
+    o.m[9] = cz.y;
+    o.m[10] = cz.z;
+    o.m[11] = 0;
+    o.m[12] = t.x;
+    o.m[13] = t.y;
+    o.m[14] = t.z;
+    o.m[15] = 1;
     return o;
 }
 
@@ -290,7 +327,11 @@ Vec3 Mat4::multiplyPoint(Vec3 p) const {
     float y = at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3);
     float z = at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3);
     float w = at(3, 0) * p.x + at(3, 1) * p.y + at(3, 2) * p.z + at(3, 3);
-    if (w != 0.0f) { x /= w; y /= w; z /= w; }
+    if (w != 0.0f) {
+        x /= w;
+        y /= w;
+        z /= w;
+    }
     return {x, y, z};
 }
 
@@ -301,7 +342,8 @@ Vec3 Mat4::multiplyPoint3x4(Vec3 p) const {
 }
 
 Vec3 Mat4::multiplyVector(Vec3 v) const {
-    return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z, at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
+    return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z,
+            at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,
             at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z};
 }
 

@@ -52,7 +52,9 @@ bool Object::alive(uint32_t slot, uint32_t gen) {
     return slot != 0 && slot < t.size() && t[slot].gen == gen && t[slot].ptr;
 }
 
-Object* Object::lookup(uint32_t slot, uint32_t gen) { return alive(slot, gen) ? table()[slot].ptr : nullptr; }
+Object* Object::lookup(uint32_t slot, uint32_t gen) {
+    return alive(slot, gen) ? table()[slot].ptr : nullptr;
+}
 
 std::string demangle(const std::type_info& ti) {
     int status = 0;

@@ -10,9 +10,15 @@ namespace sf {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return *go_->transform_; }
-World& Component::world() const { return *go_->world_; }
-bool Component::isActiveAndEnabled() const { return enabled_ && go_->activeInHierarchy_; }
+Transform& Component::transform() const {
+    return *go_->transform_;
+}
+World& Component::world() const {
+    return *go_->world_;
+}
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && go_->activeInHierarchy_;
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -22,17 +28,37 @@ void Component::setEnabled(bool on) {
     go_->world_->componentEnabled(*this, on);
 }
 
-std::string Component::typeName() const { return type_ ? type_->name : demangle(typeid(*this)); }
+std::string Component::typeName() const {
+    return type_ ? type_->name : demangle(typeid(*this));
+}
 
-RoutineHandle Component::startRoutine(Routine r) { return go_->world_->startRoutine(*this, std::move(r)); }
-void Component::stopRoutine(RoutineHandle h) { go_->world_->stopRoutine(h); }
-void Component::stopAllRoutines() { go_->world_->stopRoutinesOf(*this); }
-Time& Component::time() const { return go_->world_->time(); }
-Input& Component::input() const { return go_->world_->input(); }
-Settings& Component::settings() const { return go_->world_->settings(); }
-Log& Component::log() const { return go_->world_->log(); }
-Random& Component::random() const { return go_->world_->random(); }
-void Component::debugLog(std::string_view line) const { go_->world_->log().write(line); }
+RoutineHandle Component::startRoutine(Routine r) {
+    return go_->world_->startRoutine(*this, std::move(r));
+}
+void Component::stopRoutine(RoutineHandle h) {
+    go_->world_->stopRoutine(h);
+}
+void Component::stopAllRoutines() {
+    go_->world_->stopRoutinesOf(*this);
+}
+Time& Component::time() const {
+    return go_->world_->time();
+}
+Input& Component::input() const {
+    return go_->world_->input();
+}
+Settings& Component::settings() const {
+    return go_->world_->settings();
+}
+Log& Component::log() const {
+    return go_->world_->log();
+}
+Random& Component::random() const {
+    return go_->world_->random();
+}
+void Component::debugLog(std::string_view line) const {
+    go_->world_->log().write(line);
+}
 
 // ---------------------------------------------------------------------------------------------
 // GameObject
@@ -65,8 +91,10 @@ void GameObject::propagateActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (now) world_->onActivated(*this);
-    else world_->onDeactivated(*this);
+    if (now)
+        world_->onActivated(*this);
+    else
+        world_->onDeactivated(*this);
     // Callbacks may have changed things: re-read our own state for the children.
     bool mine = activeInHierarchy_;
     auto& ch = transform_->children_;

@@ -35,7 +35,9 @@ void Transform::setLocalRotation(Quat q) {
     markMoved();
 }
 
-Vec3 Transform::localEulerAngles() const { return hintValid_ ? eulerHint_ : lrot_.eulerAngles(); }
+Vec3 Transform::localEulerAngles() const {
+    return hintValid_ ? eulerHint_ : lrot_.eulerAngles();
+}
 
 void Transform::setLocalEulerAngles(Vec3 e) {
     lrot_ = Quat::euler(e);
@@ -64,7 +66,9 @@ Vec3 Transform::inverseTransformPoint(Vec3 p) const {
     return safeDiv(lrot_.inverse() * (local - lpos_), lscale_);
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(lpos_) : lpos_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(lpos_) : lpos_;
+}
 
 void Transform::setPosition(Vec3 p) {
     lpos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
@@ -102,11 +106,15 @@ Vec3 Transform::lossyScale() const {
     return s;
 }
 
-void Transform::translate(Vec3 d, Space s) { setPosition(position() + (s == Space::Self ? rotation() * d : d)); }
+void Transform::translate(Vec3 d, Space s) {
+    setPosition(position() + (s == Space::Self ? rotation() * d : d));
+}
 
 void Transform::rotate(Vec3 e, Space s) {
-    if (s == Space::Self) setLocalRotation(lrot_ * Quat::euler(e));
-    else setRotation(Quat::euler(e) * rotation());
+    if (s == Space::Self)
+        setLocalRotation(lrot_ * Quat::euler(e));
+    else
+        setRotation(Quat::euler(e) * rotation());
 }
 
 void Transform::lookAt(Vec3 target, Vec3 up) {
@@ -155,7 +163,10 @@ Transform* Transform::find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
         for (Transform* c : cur->children_)
-            if (c->gameObject().name == part) { next = c; break; }
+            if (c->gameObject().name == part) {
+                next = c;
+                break;
+            }
         if (!next) return nullptr;
         cur = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
@@ -191,7 +202,8 @@ SF_COMPONENT(Camera);
 
 float Camera::aspect() const {
     World& w = world();
-    return w.screenHeight() > 0 ? static_cast<float>(w.screenWidth()) / static_cast<float>(w.screenHeight()) : 1.0f;
+    return w.screenHeight() > 0 ? static_cast<float>(w.screenWidth()) / static_cast<float>(w.screenHeight())
+                                : 1.0f;
 }
 
 Mat4 Camera::projectionMatrix() const {

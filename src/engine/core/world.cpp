@@ -44,7 +44,10 @@ void Time::setFixedDeltaTime(float v) {
 void World::registerType(TypeDesc* d) {
     auto& t = typeList();
     for (auto*& e : t)
-        if (e->name == d->name) { e = d; return; }
+        if (e->name == d->name) {
+            e = d;
+            return;
+        }
     t.push_back(d);
 }
 
@@ -60,7 +63,9 @@ const TypeDesc* World::findType(const std::type_info& ti) {
     return nullptr;
 }
 
-std::vector<const TypeDesc*> World::types() { return {typeList().begin(), typeList().end()}; }
+std::vector<const TypeDesc*> World::types() {
+    return {typeList().begin(), typeList().end()};
+}
 
 const FieldDesc* RecordDesc::field(std::string_view n) const {
     for (auto& f : fields)
@@ -74,7 +79,9 @@ const MethodDesc* TypeDesc::method(std::string_view n) const {
     return nullptr;
 }
 
-void invokeMethod(const MethodDesc& m, void* self, const Arg& a) { m.call(m, self, a); }
+void invokeMethod(const MethodDesc& m, void* self, const Arg& a) {
+    m.call(m, self, a);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -194,7 +201,8 @@ void World::frame(float real) {
             if (c->started_ && c->isActiveAndEnabled()) guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
         mark(FramePhase::PhysicsStep);
-        for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->physicsStep(static_cast<float>(h));
+        for (size_t i = 0; i < im.services.size(); ++i)
+            im.services[i].second->physicsStep(static_cast<float>(h));
         mark(FramePhase::StepRoutines);
         resumeList(2);
         mark(FramePhase::Engine);
@@ -257,7 +265,9 @@ void World::frame(float real) {
     if (tm) tm->end();
 }
 
-void setFrameTiming(World& w, FrameTiming* t) { w.impl().timing = t; }
+void setFrameTiming(World& w, FrameTiming* t) {
+    w.impl().timing = t;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Routines
@@ -306,7 +316,9 @@ void routineFree(void* p, size_t n) noexcept {
     ::operator delete(p);
 }
 
-void scheduleWait(RoutinePromise& p, WaitKind kind, float seconds) { p.world->scheduleWait(p, kind, seconds); }
+void scheduleWait(RoutinePromise& p, WaitKind kind, float seconds) {
+    p.world->scheduleWait(p, kind, seconds);
+}
 }  // namespace detail
 
 Routine::~Routine() {
@@ -394,10 +406,18 @@ void World::scheduleWait(detail::RoutinePromise& p, detail::WaitKind kind, float
     WaitEntry e{p.slot, rs.gen, 0.0, im.inFrame ? time_.frameCount_ : time_.frameCount_ - 1};
     int list = 0;
     switch (kind) {
-        case detail::WaitKind::Seconds: e.due = time_.time_ + seconds; break;
-        case detail::WaitKind::NextFrame: e.due = -1e300; break;
-        case detail::WaitKind::FrameEnd: list = 1; break;
-        case detail::WaitKind::PhysicsStep: list = 2; break;
+        case detail::WaitKind::Seconds:
+            e.due = time_.time_ + seconds;
+            break;
+        case detail::WaitKind::NextFrame:
+            e.due = -1e300;
+            break;
+        case detail::WaitKind::FrameEnd:
+            list = 1;
+            break;
+        case detail::WaitKind::PhysicsStep:
+            list = 2;
+            break;
     }
     im.waits[list].push_back(e);
 }
@@ -409,7 +429,8 @@ void World::resumeList(int which) {
     size_t w = 0;
     for (size_t r = 0; r < n0; ++r) {
         WaitEntry e = v[r];
-        if (e.slot >= im.routines.size() || im.routines[e.slot].gen != e.gen || !im.routines[e.slot].h) continue;
+        if (e.slot >= im.routines.size() || im.routines[e.slot].gen != e.gen || !im.routines[e.slot].h)
+            continue;
         bool ready = true;
         if (which == 0) ready = e.frame < time_.frameCount_ && time_.time_ + kTimeEpsilon >= e.due;
         if (!ready) {
@@ -519,7 +540,8 @@ void World::onDeactivated(GameObject& o) {
 
 void World::componentEnabled(Component& c, bool on) {
     if (!c.go_->activeInHierarchy_ || c.isTransform_ || impl_->building) return;
-    if (on) awakeAndEnable(c);
+    if (on)
+        awakeAndEnable(c);
     else if (c.enabledCalled_) {
         c.enabledCalled_ = false;
         guarded(&c, "OnDisable", [&c] { c.OnDisable(); });
@@ -623,13 +645,15 @@ void World::flushDestroyed() {
         std::vector<GameObject*>& roots = im.flushRoots;
         roots.clear();
         roots.swap(pendingDestroy_);
-        // Keep only the top-most of each destroyed subtree, chosen before any is freed; OnDestroy may queue more.
+        // Keep only the top-most of each destroyed subtree, chosen before any is freed; OnDestroy may queue
+        // more.
         std::vector<GameObject*>& tops = im.flushTops;
         tops.clear();
         for (GameObject* o : roots) {
             bool underAnother = false;
             for (Transform* t = o->transform_->parent_; t; t = t->parent_)
-                if (std::find(roots.begin(), roots.end(), &t->gameObject()) != roots.end()) underAnother = true;
+                if (std::find(roots.begin(), roots.end(), &t->gameObject()) != roots.end())
+                    underAnother = true;
             if (!underAnother) tops.push_back(o);
         }
         for (GameObject* o : tops) destroyNow(*o);
@@ -652,7 +676,8 @@ Camera* World::mainCamera() const {
     Camera* best = nullptr;
     for (auto& o : objects_) {
         if (!o->activeInHierarchy_ || o->tag != "MainCamera") continue;
-        if (auto* c = o->getComponent<Camera>(); c && c->enabled() && (!best || c->depth < best->depth)) best = c;
+        if (auto* c = o->getComponent<Camera>(); c && c->enabled() && (!best || c->depth < best->depth))
+            best = c;
     }
     if (best) return best;
     for (auto& o : objects_)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/trace/event_hooks.h"
 #include "platform/engine.h"
 #include "platform/settings.h"
-#include "engine/trace/event_hooks.h"
 
 namespace sf {
 
@@ -44,14 +44,14 @@ struct World::Impl {
     std::string tempDataDir;
     std::map<std::string, std::shared_ptr<detail::TemplateData>, std::less<>> templates;
     std::vector<Component*> pendingComponents;
-    int building = 0;       // while > 0, attaching components runs no callbacks
-    bool inFrame = false;   // waits begun between frames may resume in the next one
+    int building = 0;                        // while > 0, attaching components runs no callbacks
+    bool inFrame = false;                    // waits begun between frames may resume in the next one
     std::vector<std::string> openTemplates;  // templates being built, innermost last
     // Data paths already found inside content/, by the text that named them: every instance of a
     // level names the same templates and assets, and resolving links costs system calls.
     std::map<std::string, std::string, std::less<>> contentPaths;
-    EventHooks* hooks = nullptr;             // set while an event trace listens
-    FrameTiming* timing = nullptr;           // set while a benchmark times the phases
+    EventHooks* hooks = nullptr;    // set while an event trace listens
+    FrameTiming* timing = nullptr;  // set while a benchmark times the phases
 };
 
 }  // namespace sf

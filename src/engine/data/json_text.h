@@ -12,12 +12,18 @@ namespace sf {
 inline std::string jsonKindOf(const nlohmann::json& j) {
     using t = nlohmann::json::value_t;
     switch (j.type()) {
-        case t::null: return "null";
-        case t::boolean: return j.get<bool>() ? "true" : "false";
-        case t::string: return "the string " + j.dump();
-        case t::array: return "an array of " + std::to_string(j.size());
-        case t::object: return "an object";
-        default: return "the number " + j.dump();
+        case t::null:
+            return "null";
+        case t::boolean:
+            return j.get<bool>() ? "true" : "false";
+        case t::string:
+            return "the string " + j.dump();
+        case t::array:
+            return "an array of " + std::to_string(j.size());
+        case t::object:
+            return "an object";
+        default:
+            return "the number " + j.dump();
     }
 }
 
@@ -26,7 +32,9 @@ inline bool parseHexColor(std::string_view s, Color& out) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#' ||
         s.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string_view::npos)
         return false;
-    auto h = [&](size_t i) { return static_cast<float>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)) / 255.0f; };
+    auto h = [&](size_t i) {
+        return static_cast<float>(std::stoi(std::string(s.substr(i, 2)), nullptr, 16)) / 255.0f;
+    };
     out = {h(1), h(3), h(5), s.size() == 9 ? h(7) : 1.0f};
     return true;
 }

@@ -32,7 +32,6 @@ const std::string& Prefab::name() const {
 
 namespace {
 
-
 struct AssetRegistry {
     std::vector<std::pair<const std::type_info*, AssetLoaderFn>> loaders;
 };
@@ -46,7 +45,10 @@ AssetRegistry& assetRegistry() {
 void registerAssetLoader(const std::type_info& t, AssetLoaderFn fn) {
     auto& r = assetRegistry().loaders;
     for (auto& e : r)
-        if (*e.first == t) { e.second = fn; return; }
+        if (*e.first == t) {
+            e.second = fn;
+            return;
+        }
     r.push_back({&t, fn});
 }
 
@@ -56,7 +58,8 @@ std::string checkContentPath(World& w, std::string_view rel, const std::string& 
     if (auto it = known.find(rel); it != known.end()) return it->second;
     fs::path p(std::string{rel});
     if (rel.empty()) throw LoadError(where + ": expected a path inside content/, got an empty string");
-    if (p.is_absolute()) throw LoadError(where + ": path \"" + std::string(rel) + "\" must be relative to content/");
+    if (p.is_absolute())
+        throw LoadError(where + ": path \"" + std::string(rel) + "\" must be relative to content/");
     fs::path n = p.lexically_normal();
     if (n.empty() || *n.begin() == "..")
         throw LoadError(where + ": path \"" + std::string(rel) + "\" leaves content/ and is refused");
@@ -93,7 +96,8 @@ public:
     GameObject& buildObject(const json& j, Transform* parent, const std::string& loc);
     void resolve();
     std::vector<GameObject*> created;
-    // Removes a half-built tree: every created object whose parent was not created with it, picked before any is freed.
+    // Removes a half-built tree: every created object whose parent was not created with it, picked before any
+    // is freed.
     static void discard(World& w, const std::vector<GameObject*>& made) {
         std::vector<GameObject*> tops;
         for (GameObject* o : made) {
@@ -188,7 +192,8 @@ public:
         loc_ = base;
     }
     void visitRecord(const RecordDesc& d, void* rec) override {
-        if (!cur_->is_object()) fail("expected an object with the fields of " + d.name + ", got " + jsonKindOf(*cur_));
+        if (!cur_->is_object())
+            fail("expected an object with the fields of " + d.name + ", got " + jsonKindOf(*cur_));
         readFields(d, rec, *cur_, nullptr);
     }
 
@@ -242,13 +247,14 @@ private:
     float readFloat(const json& j) {
         if (!j.is_number()) fail("expected a number, got " + jsonKindOf(j));
         double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX) fail("number " + j.dump() + " is not a finite 32-bit float");
+        if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+            fail("number " + j.dump() + " is not a finite 32-bit float");
         return static_cast<float>(d);
     }
     std::vector<float> readFloats(const json& j, size_t lo, size_t hi) {
         if (!j.is_array() || j.size() < lo || j.size() > hi)
-            fail("expected an array of " + std::to_string(lo) + (hi != lo ? " to " + std::to_string(hi) : "") +
-                 " numbers, got " + jsonKindOf(j));
+            fail("expected an array of " + std::to_string(lo) +
+                 (hi != lo ? " to " + std::to_string(hi) : "") + " numbers, got " + jsonKindOf(j));
         std::vector<float> out;
         std::string base = loc_;
         for (size_t i = 0; i < j.size(); ++i) {
@@ -284,7 +290,8 @@ private:
 
 void Loader::visit(Gradient& g) {
     const json& j = *cur_;
-    if (!j.is_object()) fail("expected a gradient {\"colors\": [...], \"alphas\": [...]}, got " + jsonKindOf(j));
+    if (!j.is_object())
+        fail("expected a gradient {\"colors\": [...], \"alphas\": [...]}, got " + jsonKindOf(j));
     g = {};
     std::string base = loc_;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -301,14 +308,18 @@ void Loader::visit(Gradient& g) {
             for (size_t i = 0; i < it.value().size(); ++i) {
                 const json& k = it.value()[i];
                 loc_ = lb + "/" + std::to_string(i);
-                if (!k.is_object() || !k.contains("time") || !k.contains(colors ? "color" : "alpha") || k.size() != 2)
-                    fail(std::string("expected {\"time\": t, \"") + (colors ? "color" : "alpha") + "\": ...}");
+                if (!k.is_object() || !k.contains("time") || !k.contains(colors ? "color" : "alpha") ||
+                    k.size() != 2)
+                    fail(std::string("expected {\"time\": t, \"") + (colors ? "color" : "alpha") +
+                         "\": ...}");
                 float t = readFloat(k["time"]);
                 if (t < 0 || t > 1) fail("key time must be in 0..1, got " + k["time"].dump());
                 if (t < last) fail("keys must be in time order");
                 last = t;
-                if (colors) g.colorKeys.push_back({readColor(k["color"]), t});
-                else g.alphaKeys.push_back({readFloat(k["alpha"]), t});
+                if (colors)
+                    g.colorKeys.push_back({readColor(k["color"]), t});
+                else
+                    g.alphaKeys.push_back({readFloat(k["alpha"]), t});
             }
         } else {
             fail("unknown gradient field \"" + it.key() + "\"");
@@ -328,8 +339,10 @@ void Loader::applyTransform(GameObject& o, const json& j) {
     if (j.contains("rotation")) {
         loc_ = base + "/rotation";
         auto a = readFloats(j["rotation"], 3, 4);
-        if (a.size() == 3) t.setLocalEulerAngles({a[0], a[1], a[2]});
-        else t.setLocalRotation(Quat{a[0], a[1], a[2], a[3]});
+        if (a.size() == 3)
+            t.setLocalEulerAngles({a[0], a[1], a[2]});
+        else
+            t.setLocalRotation(Quat{a[0], a[1], a[2], a[3]});
     }
     if (j.contains("scale")) {
         loc_ = base + "/scale";
@@ -342,7 +355,7 @@ void Loader::applyTransform(GameObject& o, const json& j) {
 GameObject& Loader::buildObject(const json& j, Transform* parent, const std::string& loc) {
     loc_ = loc;
     if (!j.is_object()) fail("expected an object, got " + jsonKindOf(j));
-    static const char* known[] = {"id",    "name",     "tag",   "layer",      "active",   "position",
+    static const char* known[] = {"id",       "name",  "tag",        "layer",    "active",   "position",
                                   "rotation", "scale", "components", "children", "template", nullptr};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
@@ -357,9 +370,11 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
         // A nested template instance: its own ids, then this file's overrides.
         loc_ = loc + "/template";
         if (!j["template"].is_string()) fail("expected a template path, got " + jsonKindOf(j["template"]));
-        std::string rel = checkContentPath(w_, j["template"].get<std::string>(), "content/" + file_ + ": " + loc_);
+        std::string rel =
+            checkContentPath(w_, j["template"].get<std::string>(), "content/" + file_ + ": " + loc_);
         auto& open = w_.impl().openTemplates;
-        if (std::find(open.begin(), open.end(), rel) != open.end()) fail("template " + rel + " includes itself");
+        if (std::find(open.begin(), open.end(), rel) != open.end())
+            fail("template " + rel + " includes itself");
         Prefab p;
         try {
             p = w_.loadTemplate(rel);
@@ -404,7 +419,8 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
     applyTransform(o, j);
     if (j.contains("id")) {
         loc_ = loc + "/id";
-        if (!j["id"].is_string() || j["id"].get<std::string>().empty()) fail("expected a non-empty id string");
+        if (!j["id"].is_string() || j["id"].get<std::string>().empty())
+            fail("expected a non-empty id string");
         std::string id = j["id"].get<std::string>();
         if (id.find('/') != std::string::npos) fail("an id cannot contain '/'");
         if (ids_.count(id)) fail("id \"" + id + "\" is used twice in this file");
@@ -445,7 +461,8 @@ void Loader::addComponents(GameObject& o, const json& arr, const std::string& lo
         std::string base = loc_;
         if (c.contains("id")) {
             loc_ = base + "/id";
-            if (!c["id"].is_string() || c["id"].get<std::string>().empty()) fail("expected a non-empty id string");
+            if (!c["id"].is_string() || c["id"].get<std::string>().empty())
+                fail("expected a non-empty id string");
             std::string id = c["id"].get<std::string>();
             if (ids_.count(id)) fail("id \"" + id + "\" is used twice in this file");
             ids_[id] = &comp;
@@ -466,13 +483,16 @@ Object* Loader::lookupRef(const std::string& target, const std::string& loc) {
     size_t slash = target.find('/');
     std::string id = target.substr(0, slash);
     auto it = ids_.find(id);
-    if (it == ids_.end()) fail("reference \"#" + target + "\": no object or component with id \"" + id + "\" in this file");
+    if (it == ids_.end())
+        fail("reference \"#" + target + "\": no object or component with id \"" + id + "\" in this file");
     Object* o = it->second;
     if (slash != std::string::npos) {
         auto* go = dynamic_cast<GameObject*>(o);
         if (!go) fail("reference \"#" + target + "\": a path can only follow an object id");
         Transform* t = go->transform().find(std::string_view(target).substr(slash + 1));
-        if (!t) fail("reference \"#" + target + "\": no child \"" + target.substr(slash + 1) + "\" under \"" + id + "\"");
+        if (!t)
+            fail("reference \"#" + target + "\": no child \"" + target.substr(slash + 1) + "\" under \"" +
+                 id + "\"");
         o = &t->gameObject();
     }
     return o;
@@ -482,7 +502,9 @@ void Loader::resolve() {
     for (auto& f : refs_) {
         Object* o = lookupRef(f.target, f.loc);
         Object* conv = f.traits->convert(o);
-        if (!conv) fail("reference \"#" + f.target + "\" is not a " + demangle(*f.traits->type) + " and carries none");
+        if (!conv)
+            fail("reference \"#" + f.target + "\" is not a " + demangle(*f.traits->type) +
+                 " and carries none");
         f.ref->set(conv);
     }
     for (auto& c : calls_) {
@@ -491,7 +513,9 @@ void Loader::resolve() {
             const json& s = arr[i];
             loc_ = c.loc + "/" + std::to_string(i);
             if (!s.is_object() || !s.contains("method") || !s["method"].is_string())
-                fail("expected a bound call {\"target\": \"#id\" or \"type\": \"Name\", \"method\": \"Name\"}");
+                fail(
+                    "expected a bound call {\"target\": \"#id\" or \"type\": \"Name\", \"method\": "
+                    "\"Name\"}");
             for (auto it = s.begin(); it != s.end(); ++it)
                 if (it.key() != "target" && it.key() != "type" && it.key() != "method" && it.key() != "arg")
                     fail("unknown bound-call field \"" + it.key() + "\"");
@@ -589,8 +613,8 @@ json readJsonFile(const World& w, const std::string& rel) {
         if (q != std::string::npos && q2 > q)
             if (size_t at = text.find(what.substr(q + 1, q2 - q - 1)); at != std::string::npos) {
                 const size_t nl = text.rfind('\n', at);
-                where = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) + ", column " +
-                        std::to_string(nl == std::string::npos ? at + 1 : at - nl) + ": ";
+                where = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n')) +
+                        ", column " + std::to_string(nl == std::string::npos ? at + 1 : at - nl) + ": ";
             }
         throw LoadError("content/" + rel + ": not valid JSON: " + where + what);
     } catch (const json::exception& e) {
@@ -610,7 +634,9 @@ void World::awakeTree(const std::vector<GameObject*>& created) {
     }
 }
 
-void World::discardTree(GameObject& root) { destroyNow(root); }
+void World::discardTree(GameObject& root) {
+    destroyNow(root);
+}
 
 std::vector<GameObject*> World::loadScene(std::string_view path) {
     std::string rel = checkContentPath(*this, path, "scene");
@@ -667,13 +693,16 @@ Prefab World::loadTemplate(std::string_view path) {
     return {rel, data};
 }
 
-GameObject& World::instantiate(const Prefab& p, Transform* parent) { return instantiateAt(p, parent, nullptr, nullptr); }
+GameObject& World::instantiate(const Prefab& p, Transform* parent) {
+    return instantiateAt(p, parent, nullptr, nullptr);
+}
 
 GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent) {
     return instantiateAt(p, parent, &position, &rotation);
 }
 
-GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation) {
+GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3* position,
+                                 const Quat* rotation) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
     OpenTemplate guard(impl_->openTemplates, p.data->path);
@@ -699,7 +728,8 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
 // Dump
 
 namespace {
-// Ids for one dump: a file id where it is unique in the dump, else a fresh one (two copies of a template share ids).
+// Ids for one dump: a file id where it is unique in the dump, else a fresh one (two copies of a template
+// share ids).
 class DumpIds {
 public:
     explicit DumpIds(const std::vector<const GameObject*>& roots) {
@@ -712,7 +742,8 @@ public:
         for (const GameObject* o : all) {
             if (ids_.count(o)) continue;
             std::string id = "o" + std::to_string(o->slot());
-            for (int n = 2; uses.count(id); ++n) id = "o" + std::to_string(o->slot()) + "_" + std::to_string(n);
+            for (int n = 2; uses.count(id); ++n)
+                id = "o" + std::to_string(o->slot()) + "_" + std::to_string(n);
             uses[id] = 1;
             ids_[o] = id;
         }
@@ -749,16 +780,22 @@ public:
     void visit(Color& c) override { out = {c.r, c.g, c.b, c.a}; }
     void visit(Gradient& g) override {
         json cs = json::array(), as = json::array();
-        for (auto& k : g.colorKeys) cs.push_back({{"time", k.time}, {"color", {k.color.r, k.color.g, k.color.b}}});
+        for (auto& k : g.colorKeys)
+            cs.push_back({{"time", k.time}, {"color", {k.color.r, k.color.g, k.color.b}}});
         for (auto& k : g.alphaKeys) as.push_back({{"time", k.time}, {"alpha", k.alpha}});
         out = {{"mode", static_cast<int>(g.mode)}, {"colors", cs}, {"alphas", as}};
     }
     void visitEnum(int32_t& v) override { out = v; }
     void visitRef(RefBase& r, const RefTraits&) override {
         Object* o = r.object();
-        if (!o) { out = nullptr; return; }
-        if (auto* go = dynamic_cast<GameObject*>(o)) out = "#" + idOf(*go);
-        else out = "#" + idOf(static_cast<Component*>(o)->gameObject());
+        if (!o) {
+            out = nullptr;
+            return;
+        }
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            out = "#" + idOf(*go);
+        else
+            out = "#" + idOf(static_cast<Component*>(o)->gameObject());
     }
     void visitPrefab(Prefab& p) override { out = p ? json(p.path) : json(nullptr); }
     void visitAsset(AssetBase& a, const std::type_info&) override { out = a ? json(a.path) : json(nullptr); }
@@ -766,18 +803,29 @@ public:
         out = json::array();
         for (auto& call : c.calls) {
             json j;
-            if (call.published) j["type"] = call.targetType->name;
+            if (call.published)
+                j["type"] = call.targetType->name;
             else if (Object* o = call.target.object()) {
                 auto* go = dynamic_cast<GameObject*>(o);
                 j["target"] = "#" + idOf(go ? *go : static_cast<Component*>(o)->gameObject());
-            } else j["target"] = nullptr;
+            } else
+                j["target"] = nullptr;
             j["method"] = call.setActive ? "SetActive" : call.method->name;
             switch (call.arg.kind) {
-                case Arg::Kind::None: break;
-                case Arg::Kind::Int: j["arg"] = call.arg.i; break;
-                case Arg::Kind::Float: j["arg"] = call.arg.f; break;
-                case Arg::Kind::Bool: j["arg"] = call.arg.b; break;
-                case Arg::Kind::String: j["arg"] = call.arg.s; break;
+                case Arg::Kind::None:
+                    break;
+                case Arg::Kind::Int:
+                    j["arg"] = call.arg.i;
+                    break;
+                case Arg::Kind::Float:
+                    j["arg"] = call.arg.f;
+                    break;
+                case Arg::Kind::Bool:
+                    j["arg"] = call.arg.b;
+                    break;
+                case Arg::Kind::String:
+                    j["arg"] = call.arg.s;
+                    break;
             }
             out.push_back(j);
         }
@@ -812,7 +860,8 @@ json dumpObject(const GameObject& o, const DumpIds& ids) {
     j["tag"] = o.tag;
     j["layer"] = o.layer;
     j["active"] = o.activeSelf();
-    Vec3 p = o.transform().localPosition(), r = o.transform().localEulerAngles(), s = o.transform().localScale();
+    Vec3 p = o.transform().localPosition(), r = o.transform().localEulerAngles(),
+         s = o.transform().localScale();
     j["position"] = {p.x, p.y, p.z};
     j["rotation"] = {r.x, r.y, r.z};
     j["scale"] = {s.x, s.y, s.z};
@@ -833,7 +882,9 @@ json dumpObject(const GameObject& o, const DumpIds& ids) {
 }
 }  // namespace
 
-std::string World::dump(const GameObject& root) const { return dumpObject(root, DumpIds({&root})).dump(2); }
+std::string World::dump(const GameObject& root) const {
+    return dumpObject(root, DumpIds({&root})).dump(2);
+}
 
 std::string World::dumpScene() const {
     std::vector<const GameObject*> roots;

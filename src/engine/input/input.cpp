@@ -21,7 +21,9 @@ void Input::sample() {
     touches_ = raw_.touches;
 }
 
-bool Input::keyDown(int32_t k) const { return std::find(keyDowns_.begin(), keyDowns_.end(), k) != keyDowns_.end(); }
+bool Input::keyDown(int32_t k) const {
+    return std::find(keyDowns_.begin(), keyDowns_.end(), k) != keyDowns_.end();
+}
 
 bool Input::key(int32_t k) const {
     return std::find(keysHeld_.begin(), keysHeld_.end(), k) != keysHeld_.end() || keyDown(k);

@@ -8,10 +8,16 @@
 namespace sf {
 
 namespace {
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 sfv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 sfv(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
-PhysicsSystem& systemOf(const Component& c) { return c.world().service<PhysicsSystem>(); }
+PhysicsSystem& systemOf(const Component& c) {
+    return c.world().service<PhysicsSystem>();
+}
 
 template <class T>
 void colliderFields(TypeInfo<T>& t) {
@@ -36,8 +42,12 @@ void PhysicMaterial::describe(Fields<PhysicMaterial>& f) {
 void JointMotor::describe(Fields<JointMotor>& f) {
     f.field("targetVelocity", &JointMotor::targetVelocity).field("force", &JointMotor::force);
 }
-void JointLimits::describe(Fields<JointLimits>& f) { f.field("min", &JointLimits::min).field("max", &JointLimits::max); }
-void LayerPair::describe(Fields<LayerPair>& f) { f.field("a", &LayerPair::a).field("b", &LayerPair::b); }
+void JointLimits::describe(Fields<JointLimits>& f) {
+    f.field("min", &JointLimits::min).field("max", &JointLimits::max);
+}
+void LayerPair::describe(Fields<LayerPair>& f) {
+    f.field("a", &LayerPair::a).field("b", &LayerPair::b);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
@@ -58,7 +68,9 @@ void Rigidbody::describe(TypeInfo<Rigidbody>& t) {
 }
 SF_COMPONENT(Rigidbody);
 
-void Rigidbody::OnEnable() { systemOf(*this).addBody(*this); }
+void Rigidbody::OnEnable() {
+    systemOf(*this).addBody(*this);
+}
 void Rigidbody::OnDisable() {
     if (sys_) sys_->removeBody(*this);
 }
@@ -95,24 +107,40 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     if (!b || isKinematic || b->getInvMass() == 0) return;
     const btScalar m = 1 / b->getInvMass();
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(bt(f)); break;
-        case ForceMode::Acceleration: b->applyCentralForce(bt(f) * m); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(bt(f)); break;
-        case ForceMode::VelocityChange: b->applyCentralImpulse(bt(f) * m); break;
+        case ForceMode::Force:
+            b->applyCentralForce(bt(f));
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(bt(f) * m);
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(bt(f));
+            break;
+        case ForceMode::VelocityChange:
+            b->applyCentralImpulse(bt(f) * m);
+            break;
     }
     b->activate(true);
 }
 
-void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) { addForce(transform().rotation() * f, mode); }
+void Rigidbody::addRelativeForce(Vec3 f, ForceMode mode) {
+    addForce(transform().rotation() * f, mode);
+}
 
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
     if (!t.isFinite()) throw BadData("Rigidbody torque must be finite");
     btRigidBody* b = sys_ ? sys_->bodyOf(*this) : nullptr;
     if (!b || isKinematic || b->getInvMass() == 0) return;
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(bt(t)); break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(bt(t)); break;
-        case ForceMode::VelocityChange: b->setAngularVelocity(b->getAngularVelocity() + bt(t) * b->getAngularFactor()); break;
+        case ForceMode::Force:
+            b->applyTorque(bt(t));
+            break;
+        case ForceMode::Impulse:
+            b->applyTorqueImpulse(bt(t));
+            break;
+        case ForceMode::VelocityChange:
+            b->setAngularVelocity(b->getAngularVelocity() + bt(t) * b->getAngularFactor());
+            break;
         case ForceMode::Acceleration: {
             btMatrix3x3 inertia = b->getInvInertiaTensorWorld().inverse();
             b->applyTorque(inertia * bt(t));
@@ -129,10 +157,18 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 p, ForceMode mode) {
     const btScalar m = 1 / b->getInvMass();
     btVector3 rel = bt(p) - b->getCenterOfMassPosition();
     switch (mode) {
-        case ForceMode::Force: b->applyForce(bt(f), rel); break;
-        case ForceMode::Acceleration: b->applyForce(bt(f) * m, rel); break;
-        case ForceMode::Impulse: b->applyImpulse(bt(f), rel); break;
-        case ForceMode::VelocityChange: b->applyImpulse(bt(f) * m, rel); break;
+        case ForceMode::Force:
+            b->applyForce(bt(f), rel);
+            break;
+        case ForceMode::Acceleration:
+            b->applyForce(bt(f) * m, rel);
+            break;
+        case ForceMode::Impulse:
+            b->applyImpulse(bt(f), rel);
+            break;
+        case ForceMode::VelocityChange:
+            b->applyImpulse(bt(f) * m, rel);
+            break;
     }
     b->activate(true);
 }
@@ -187,11 +223,15 @@ void Rigidbody::sleep() {
 // ---------------------------------------------------------------------------------------------
 // Colliders
 
-void Collider::OnEnable() { systemOf(*this).addCollider(*this); }
+void Collider::OnEnable() {
+    systemOf(*this).addCollider(*this);
+}
 void Collider::OnDisable() {
     if (sys_) sys_->removeCollider(*this);
 }
-Rigidbody* Collider::attachedRigidbody() const { return sys_ ? sys_->attachedBody(*this) : nullptr; }
+Rigidbody* Collider::attachedRigidbody() const {
+    return sys_ ? sys_->attachedBody(*this) : nullptr;
+}
 
 void BoxCollider::describe(TypeInfo<BoxCollider>& t) {
     colliderFields(t);
@@ -214,13 +254,17 @@ void CapsuleCollider::describe(TypeInfo<CapsuleCollider>& t) {
 }
 SF_COMPONENT(CapsuleCollider);
 
-void PlaneCollider::describe(TypeInfo<PlaneCollider>& t) { colliderFields(t); }
+void PlaneCollider::describe(TypeInfo<PlaneCollider>& t) {
+    colliderFields(t);
+}
 SF_COMPONENT(PlaneCollider);
 
 // ---------------------------------------------------------------------------------------------
 // Joints
 
-void Joint::OnEnable() { systemOf(*this).addJoint(*this); }
+void Joint::OnEnable() {
+    systemOf(*this).addJoint(*this);
+}
 void Joint::OnDisable() {
     if (sys_) sys_->removeJoint(*this);
 }
@@ -251,7 +295,9 @@ float HingeJoint::angle() const {
     return c ? c->getHingeAngle() * mathf::Rad2Deg : 0.0f;
 }
 
-void FixedJoint::describe(TypeInfo<FixedJoint>& t) { jointFields(t); }
+void FixedJoint::describe(TypeInfo<FixedJoint>& t) {
+    jointFields(t);
+}
 SF_COMPONENT(FixedJoint);
 
 // ---------------------------------------------------------------------------------------------
@@ -259,7 +305,8 @@ SF_COMPONENT(FixedJoint);
 
 const ContactPoint& Collision::getContact(int32_t i) const {
     if (i < 0 || i >= contactCount)
-        throw BadData("contact " + std::to_string(i) + " out of range (the collision has " + std::to_string(contactCount) + ")");
+        throw BadData("contact " + std::to_string(i) + " out of range (the collision has " +
+                      std::to_string(contactCount) + ")");
     return contacts[i];
 }
 
@@ -275,7 +322,9 @@ void PhysicsSettings::describe(TypeInfo<PhysicsSettings>& t) {
 }
 SF_COMPONENT(PhysicsSettings);
 
-void PhysicsSettings::OnEnable() { apply(); }
+void PhysicsSettings::OnEnable() {
+    apply();
+}
 
 // Each bad value is reported on its own and the rest still applies.
 void PhysicsSettings::apply() {
@@ -292,8 +341,11 @@ void PhysicsSettings::apply() {
     guard("sleepTime", [&] { s.setSleepTime(sleepTime); });
     s.setHitTriggers(queriesHitTriggers);
     auto mode = [](CombineMode m) { return static_cast<int32_t>(m) >= 0 && static_cast<int32_t>(m) <= 3; };
-    if (mode(frictionCombine) && mode(bounceCombine)) s.setCombine(frictionCombine, bounceCombine);
-    else s.world().log().write(gameObject().path() + ": PhysicsSettings: frictionCombine and bounceCombine must be 0..3");
+    if (mode(frictionCombine) && mode(bounceCombine))
+        s.setCombine(frictionCombine, bounceCombine);
+    else
+        s.world().log().write(gameObject().path() +
+                              ": PhysicsSettings: frictionCombine and bounceCombine must be 0..3");
     uint32_t before[32];
     std::copy(std::begin(s.settings().matrix), std::end(s.settings().matrix), before);
     s.resetLayerMatrix();
@@ -309,10 +361,18 @@ bool Physics::raycast(World& w, Vec3 origin, Vec3 dir, RaycastHit& hit, float ma
                       QueryTriggerInteraction q) {
     return w.service<PhysicsSystem>().raycast(origin, dir, hit, maxDistance, layerMask, q);
 }
-Vec3 Physics::gravity(World& w) { return w.service<PhysicsSystem>().settings().gravity; }
-void Physics::setGravity(World& w, Vec3 g) { w.service<PhysicsSystem>().setGravity(g); }
-bool Physics::queriesHitTriggers(World& w) { return w.service<PhysicsSystem>().settings().hitTriggers; }
-void Physics::setQueriesHitTriggers(World& w, bool on) { w.service<PhysicsSystem>().setHitTriggers(on); }
+Vec3 Physics::gravity(World& w) {
+    return w.service<PhysicsSystem>().settings().gravity;
+}
+void Physics::setGravity(World& w, Vec3 g) {
+    w.service<PhysicsSystem>().setGravity(g);
+}
+bool Physics::queriesHitTriggers(World& w) {
+    return w.service<PhysicsSystem>().settings().hitTriggers;
+}
+void Physics::setQueriesHitTriggers(World& w, bool on) {
+    w.service<PhysicsSystem>().setHitTriggers(on);
+}
 void Physics::ignoreLayerCollision(World& w, int32_t a, int32_t b, bool ignore) {
     w.service<PhysicsSystem>().setLayerCollision(a, b, !ignore);
 }
@@ -320,9 +380,17 @@ bool Physics::getIgnoreLayerCollision(World& w, int32_t a, int32_t b) {
     if (a < 0 || a > 31 || b < 0 || b > 31) throw BadData("layers must be within 0..31");
     return !(w.service<PhysicsSystem>().settings().matrix[a] & (1u << b));
 }
-int32_t Physics::defaultSolverIterations(World& w) { return w.service<PhysicsSystem>().settings().iterations; }
-void Physics::setDefaultSolverIterations(World& w, int32_t n) { w.service<PhysicsSystem>().setIterations(n); }
-void Physics::setCombineModes(World& w, CombineMode f, CombineMode b) { w.service<PhysicsSystem>().setCombine(f, b); }
-void Physics::setSleepTime(World& w, float s) { w.service<PhysicsSystem>().setSleepTime(s); }
+int32_t Physics::defaultSolverIterations(World& w) {
+    return w.service<PhysicsSystem>().settings().iterations;
+}
+void Physics::setDefaultSolverIterations(World& w, int32_t n) {
+    w.service<PhysicsSystem>().setIterations(n);
+}
+void Physics::setCombineModes(World& w, CombineMode f, CombineMode b) {
+    w.service<PhysicsSystem>().setCombine(f, b);
+}
+void Physics::setSleepTime(World& w, float s) {
+    w.service<PhysicsSystem>().setSleepTime(s);
+}
 
 }  // namespace sf

@@ -30,9 +30,9 @@ struct PhysicsSystem::ColliderRec {
     bool shapeDirty = true;
     int32_t layer = -1;
     std::unique_ptr<btCollisionShape> shape;
-    int32_t body = -1;       // owning body, -1 when static
-    int32_t childIndex = -1; // in the owner's compound shape
-    std::unique_ptr<btCollisionObject> obj;  // static or trigger object of its own
+    int32_t body = -1;                               // owning body, -1 when static
+    int32_t childIndex = -1;                         // in the owner's compound shape
+    std::unique_ptr<btCollisionObject> obj;          // static or trigger object of its own
     btTransform local = btTransform::getIdentity();  // relative to the owner's pose
     ObjTag tag;
     uint8_t warned = 0;
@@ -98,24 +98,42 @@ struct PhysicsSystem::PairRec {
 
 namespace {
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 sfv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat sfq(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-bool finite(Vec3 v) { return v.isFinite(); }
-Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 sfv(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat sfq(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+bool finite(Vec3 v) {
+    return v.isFinite();
+}
+Vec3 absv(Vec3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
 constexpr uint8_t kMobStatic = 0, kMobKinematic = 1, kMobDynamic = 2;
 constexpr int kMaxPointsPerPair = 16;
 
-const ObjTag* tagOf(const btCollisionObject* o) { return o ? static_cast<const ObjTag*>(o->getUserPointer()) : nullptr; }
+const ObjTag* tagOf(const btCollisionObject* o) {
+    return o ? static_cast<const ObjTag*>(o->getUserPointer()) : nullptr;
+}
 
 btScalar combine(CombineMode m, btScalar a, btScalar b) {
     switch (m) {
-        case CombineMode::Average: return (a + b) * btScalar(0.5);
-        case CombineMode::Minimum: return std::min(a, b);
-        case CombineMode::Maximum: return std::max(a, b);
-        case CombineMode::Multiply: break;
+        case CombineMode::Average:
+            return (a + b) * btScalar(0.5);
+        case CombineMode::Minimum:
+            return std::min(a, b);
+        case CombineMode::Maximum:
+            return std::max(a, b);
+        case CombineMode::Multiply:
+            break;
     }
     return a * b;
 }
@@ -123,7 +141,8 @@ btScalar combine(CombineMode m, btScalar a, btScalar b) {
 // Our objects combine by their world's rule; anyone else's keep Bullet's product.
 btScalar combinedFriction(const btCollisionObject* a, const btCollisionObject* b) {
     const ObjTag* t = tagOf(a) ? tagOf(a) : tagOf(b);
-    btScalar f = t ? combine(t->sys->settings().friction, a->getFriction(), b->getFriction()) : a->getFriction() * b->getFriction();
+    btScalar f = t ? combine(t->sys->settings().friction, a->getFriction(), b->getFriction())
+                   : a->getFriction() * b->getFriction();
     return std::clamp(f, btScalar(-10), btScalar(10));
 }
 btScalar combinedRestitution(const btCollisionObject* a, const btCollisionObject* b) {
@@ -136,19 +155,23 @@ btScalar combinedRestitution(const btCollisionObject* a, const btCollisionObject
 // kinematic-or-static pairs only matter when one side is a trigger.
 struct OverlapFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
             return false;
         const ObjTag* a = tagOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
         const ObjTag* b = tagOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return true;
         if (a->body >= 0 && a->body == b->body) return false;
         if (a->mobility == kMobStatic && b->mobility == kMobStatic) return false;
-        if (a->mobility != kMobDynamic && b->mobility != kMobDynamic && !a->trigger && !b->trigger) return false;
+        if (a->mobility != kMobDynamic && b->mobility != kMobDynamic && !a->trigger && !b->trigger)
+            return false;
         return true;
     }
 };
 
-btTransform pose(const Transform& t) { return btTransform(bt(t.rotation()), bt(t.position())); }
+btTransform pose(const Transform& t) {
+    return btTransform(bt(t.rotation()), bt(t.position()));
+}
 
 // World pose of a collider's shape: its transform with the (scaled) centre offset.
 btTransform shapePose(const Collider& c, Vec3 center) {
@@ -163,7 +186,9 @@ Vec3 perpendicular(Vec3 v) {
     return p.normalized();
 }
 
-btMatrix3x3 basis(Vec3 x, Vec3 y, Vec3 z) { return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z); }
+btMatrix3x3 basis(Vec3 x, Vec3 y, Vec3 z) {
+    return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+}
 
 std::string num(float v) {
     char b[32];
@@ -184,9 +209,12 @@ public:
             Component* c = comps[i].get();
             if (c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
             w.guarded(c, names[ph], [&] {
-                if (ph == Enter) c->OnTriggerEnter(other);
-                else if (ph == Stay) c->OnTriggerStay(other);
-                else c->OnTriggerExit(other);
+                if (ph == Enter)
+                    c->OnTriggerEnter(other);
+                else if (ph == Stay)
+                    c->OnTriggerStay(other);
+                else
+                    c->OnTriggerExit(other);
             });
         }
     }
@@ -197,9 +225,12 @@ public:
             Component* c = comps[i].get();
             if (c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
             w.guarded(c, names[ph], [&] {
-                if (ph == Enter) c->OnCollisionEnter(col);
-                else if (ph == Stay) c->OnCollisionStay(col);
-                else c->OnCollisionExit(col);
+                if (ph == Enter)
+                    c->OnCollisionEnter(col);
+                else if (ph == Stay)
+                    c->OnCollisionStay(col);
+                else
+                    c->OnCollisionExit(col);
             });
         }
     }
@@ -217,7 +248,8 @@ PhysicsSystem::PhysicsSystem(World& w) : world_(w) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dyn_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    dyn_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                     config_.get());
     filter_ = std::make_unique<OverlapFilter>();
     dyn_->getPairCache()->setOverlapFilterCallback(filter_.get());
     // Static objects get their bounds refreshed when they move, not every step.
@@ -239,11 +271,20 @@ PhysicsSystem::~PhysicsSystem() {
     for (auto& b : bodies_)
         if (b && b->body && b->inWorld) dyn_->removeRigidBody(b->body.get());
     for (auto& c : colliders_)
-        if (c && c->comp && c->live) { c->comp->sys_ = nullptr; c->comp->id_ = -1; }
+        if (c && c->comp && c->live) {
+            c->comp->sys_ = nullptr;
+            c->comp->id_ = -1;
+        }
     for (auto& b : bodies_)
-        if (b && b->comp && b->live) { b->comp->sys_ = nullptr; b->comp->id_ = -1; }
+        if (b && b->comp && b->live) {
+            b->comp->sys_ = nullptr;
+            b->comp->id_ = -1;
+        }
     for (auto& j : joints_)
-        if (j && j->comp && j->live) { j->comp->sys_ = nullptr; j->comp->id_ = -1; }
+        if (j && j->comp && j->live) {
+            j->comp->sys_ = nullptr;
+            j->comp->id_ = -1;
+        }
 }
 
 void PhysicsSystem::warn(const Component& c, const std::string& what) {
@@ -252,7 +293,9 @@ void PhysicsSystem::warn(const Component& c, const std::string& what) {
 
 int32_t PhysicsSystem::layerOf(const GameObject& go) {
     if (go.layer >= 0 && go.layer < 32) return go.layer;
-    if (!badLayerWarned_) world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) + "; using 0");
+    if (!badLayerWarned_)
+        world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) +
+                           "; using 0");
     badLayerWarned_ = true;
     return 0;
 }
@@ -268,7 +311,8 @@ void PhysicsSystem::setGravity(Vec3 g) {
 }
 
 void PhysicsSystem::setIterations(int32_t n) {
-    if (n < 1 || n > 1000) throw BadData("solver iterations must be within 1..1000, got " + std::to_string(n));
+    if (n < 1 || n > 1000)
+        throw BadData("solver iterations must be within 1..1000, got " + std::to_string(n));
     set_.iterations = n;
     dyn_->getSolverInfo().m_numIterations = n;
 }
@@ -294,13 +338,17 @@ void PhysicsSystem::setLayerCollision(int32_t a, int32_t b, bool collide) {
 
 void PhysicsSystem::addObject(btCollisionObject* o, int32_t layer, bool isBody) {
     int group = static_cast<int>(1u << layer), mask = static_cast<int>(set_.matrix[layer]);
-    if (isBody) dyn_->addRigidBody(static_cast<btRigidBody*>(o), group, mask);
-    else dyn_->addCollisionObject(o, group, mask);
+    if (isBody)
+        dyn_->addRigidBody(static_cast<btRigidBody*>(o), group, mask);
+    else
+        dyn_->addCollisionObject(o, group, mask);
 }
 
 void PhysicsSystem::removeObject(btCollisionObject* o, bool isBody) {
-    if (isBody) dyn_->removeRigidBody(static_cast<btRigidBody*>(o));
-    else dyn_->removeCollisionObject(o);
+    if (isBody)
+        dyn_->removeRigidBody(static_cast<btRigidBody*>(o));
+    else
+        dyn_->removeCollisionObject(o);
 }
 
 // Re-adding drops cached pairs, so new masks apply to objects that already overlap.
@@ -384,10 +432,14 @@ void PhysicsSystem::addCollider(Collider& c) {
     r.gen = gen;
     r.comp = &c;
     r.live = true;
-    if (dynamic_cast<SphereCollider*>(&c)) r.kind = ColliderRec::Sphere;
-    else if (dynamic_cast<CapsuleCollider*>(&c)) r.kind = ColliderRec::Capsule;
-    else if (dynamic_cast<PlaneCollider*>(&c)) r.kind = ColliderRec::Plane;
-    else r.kind = ColliderRec::Box;
+    if (dynamic_cast<SphereCollider*>(&c))
+        r.kind = ColliderRec::Sphere;
+    else if (dynamic_cast<CapsuleCollider*>(&c))
+        r.kind = ColliderRec::Capsule;
+    else if (dynamic_cast<PlaneCollider*>(&c))
+        r.kind = ColliderRec::Plane;
+    else
+        r.kind = ColliderRec::Box;
     r.tag = {ObjTag::Static, kMobStatic, false, i, -1, this};
     c.sys_ = this;
     c.id_ = i;
@@ -430,9 +482,12 @@ void PhysicsSystem::addJoint(Joint& j) {
     r.gen = gen;
     r.comp = &j;
     r.live = true;
-    if (dynamic_cast<HingeJoint*>(&j)) r.kind = JointRec::Hinge;
-    else if (dynamic_cast<FixedJoint*>(&j)) r.kind = JointRec::Fixed;
-    else r.kind = JointRec::Character;
+    if (dynamic_cast<HingeJoint*>(&j))
+        r.kind = JointRec::Hinge;
+    else if (dynamic_cast<FixedJoint*>(&j))
+        r.kind = JointRec::Fixed;
+    else
+        r.kind = JointRec::Character;
     j.sys_ = this;
     j.id_ = i;
     dirty_ = true;
@@ -480,8 +535,14 @@ Rigidbody* PhysicsSystem::attachedBody(const Collider& c) {
 void PhysicsSystem::setMoveTarget(const Rigidbody& rb, const Vec3* p, const Quat* q) {
     if (rb.sys_ != this || rb.id_ < 0) return;
     BodyRec& b = *bodies_[rb.id_];
-    if (p) { b.moveP = true; b.targetP = *p; }
-    if (q) { b.moveQ = true; b.targetQ = q->normalized(); }
+    if (p) {
+        b.moveP = true;
+        b.targetP = *p;
+    }
+    if (q) {
+        b.moveQ = true;
+        b.targetQ = q->normalized();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +555,9 @@ void PhysicsSystem::buildShape(ColliderRec& c) {
     if (c.shape) retired_.push_back(std::move(c.shape));
     const auto& p = c.applied;
     auto bad = [&](const char* field, float v, float fix) {
-        if (!(c.warned & 1)) warn(comp, std::string(field) + " must be a positive number, got " + num(v) + "; using " + num(fix));
+        if (!(c.warned & 1))
+            warn(comp,
+                 std::string(field) + " must be a positive number, got " + num(v) + "; using " + num(fix));
         c.warned |= 1;
         return fix;
     };
@@ -515,7 +578,8 @@ void PhysicsSystem::buildShape(ColliderRec& c) {
         case ColliderRec::Capsule: {
             int d = p.direction;
             if (d < 0 || d > 2) {
-                if (!(c.warned & 2)) warn(comp, "direction must be 0, 1 or 2, got " + std::to_string(d) + "; using 1");
+                if (!(c.warned & 2))
+                    warn(comp, "direction must be 0, 1 or 2, got " + std::to_string(d) + "; using 1");
                 c.warned |= 2;
                 d = 1;
             }
@@ -524,12 +588,17 @@ void PhysicsSystem::buildShape(ColliderRec& c) {
             if (!(r > 1e-4f) || !std::isfinite(r)) r = bad("radius", p.radius, 1e-4f);
             float cyl = p.height * s[d] - 2 * r;
             if (!(cyl > 0) || !std::isfinite(cyl)) cyl = 0;
-            if (d == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-            else if (d == 2) c.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-            else c.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            if (d == 0)
+                c.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (d == 2)
+                c.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            else
+                c.shape = std::make_unique<btCapsuleShape>(r, cyl);
             break;
         }
-        case ColliderRec::Plane: c.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0); break;
+        case ColliderRec::Plane:
+            c.shape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+            break;
     }
     c.shape->setUserPointer(&c.tag);
 }
@@ -594,8 +663,8 @@ void PhysicsSystem::rebuildBody(int32_t bi) {
         b.size = 0.1f;
     } else {
         ColliderRec& first = *colliders_[b.solids[0]];
-        bool direct = b.solids.size() == 1 && &first.comp->transform() == &t && first.applied.center == Vec3{} &&
-                      first.kind != ColliderRec::Plane;
+        bool direct = b.solids.size() == 1 && &first.comp->transform() == &t &&
+                      first.applied.center == Vec3{} && first.kind != ColliderRec::Plane;
         if (direct) {
             b.shape = first.shape.get();
             first.childIndex = 0;
@@ -644,13 +713,13 @@ void PhysicsSystem::rebuildBody(int32_t bi) {
         if (!c.obj) c.obj = std::make_unique<btCollisionObject>();
         c.obj->setCollisionShape(c.shape.get());
         c.obj->setUserPointer(&c.tag);
-        c.obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        c.obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
         c.obj->forceActivationState(DISABLE_DEACTIVATION);
         placeTrigger(c, bp);
         addObject(c.obj.get(), c.layer, false);
     }
 }
-
 
 void PhysicsSystem::applyBody(BodyRec& b, bool force) {
     Rigidbody& rb = *b.comp;
@@ -677,7 +746,8 @@ void PhysicsSystem::applyBody(BodyRec& b, bool force) {
     auto fix = [&](const char* field, float& v, float lo, float def, uint8_t bit) {
         if (v >= lo && std::isfinite(v)) return;
         if (!(b.warned & bit))
-            warn(rb, std::string(field) + " must be a number of at least " + num(lo) + ", got " + num(v) + "; using " + num(def));
+            warn(rb, std::string(field) + " must be a number of at least " + num(lo) + ", got " + num(v) +
+                         "; using " + num(def));
         b.warned |= bit;
         v = def;
     };
@@ -696,7 +766,8 @@ void PhysicsSystem::applyBody(BodyRec& b, bool force) {
 
     btRigidBody& body = *b.body;
     if (kinChanged && b.inWorld) removeObject(&body, true);
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (p.kinematic) {
         body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setMassProps(0, btVector3(0, 0, 0));
@@ -707,8 +778,10 @@ void PhysicsSystem::applyBody(BodyRec& b, bool force) {
     } else {
         body.setCollisionFlags(flags);
         btVector3 inertia(0, 0, 0);
-        if (b.shape == b.empty.get()) inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
-        else b.shape->calculateLocalInertia(mass, inertia);
+        if (b.shape == b.empty.get())
+            inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
+        else
+            b.shape->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
         if (kinChanged) {
             // The velocity Bullet derived from kinematic moves is not the body's own.
@@ -728,8 +801,10 @@ void PhysicsSystem::applyBody(BodyRec& b, bool force) {
         body.setGravity(btVector3(0, 0, 0));
     }
     const int c = p.constraints;
-    body.setLinearFactor(btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
-    body.setAngularFactor(btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
+    body.setLinearFactor(
+        btVector3(c & FreezePositionX ? 0 : 1, c & FreezePositionY ? 0 : 1, c & FreezePositionZ ? 0 : 1));
+    body.setAngularFactor(
+        btVector3(c & FreezeRotationX ? 0 : 1, c & FreezeRotationY ? 0 : 1, c & FreezeRotationZ ? 0 : 1));
     body.setSleepingThresholds(p.sleepL, p.sleepA);
     if (p.ccd == static_cast<int32_t>(CollisionDetectionMode::Continuous)) {
         body.setCcdMotionThreshold(p.ccdT > 0 ? p.ccdT : b.size);
@@ -768,7 +843,8 @@ void PhysicsSystem::flush() {
             }
         }
         if (c.kind == ColliderRec::Plane && owner >= 0) {
-            if (!(c.warned & 4)) warn(*c.comp, "a plane is always static; it does not move with the Rigidbody above it");
+            if (!(c.warned & 4))
+                warn(*c.comp, "a plane is always static; it does not move with the Rigidbody above it");
             c.warned |= 4;
             owner = -1;
         }
@@ -814,7 +890,6 @@ void PhysicsSystem::flush() {
     retired_.clear();
 }
 
-
 // Reads a collider's fields, replacing values that would poison the simulation.
 bool PhysicsSystem::readParams(ColliderRec& c) {
     Collider& comp = *c.comp;
@@ -825,7 +900,9 @@ bool PhysicsSystem::readParams(ColliderRec& c) {
         c.warned |= 8;
         return 0.0f;
     };
-    auto cleanv = [&](Vec3 v, const char* field) { return Vec3{clean(v.x, field), clean(v.y, field), clean(v.z, field)}; };
+    auto cleanv = [&](Vec3 v, const char* field) {
+        return Vec3{clean(v.x, field), clean(v.y, field), clean(v.z, field)};
+    };
     switch (c.kind) {
         case ColliderRec::Box: {
             auto& k = static_cast<BoxCollider&>(comp);
@@ -847,7 +924,8 @@ bool PhysicsSystem::readParams(ColliderRec& c) {
             p.center = cleanv(k.center, "center");
             break;
         }
-        case ColliderRec::Plane: break;
+        case ColliderRec::Plane:
+            break;
     }
     p.trigger = comp.isTrigger;
     p.friction = clean(comp.material.friction, "material.friction");
@@ -951,9 +1029,11 @@ void PhysicsSystem::syncBeforeStep(float h) {
         BodyRec& b = *bodies_[bi];
         if (!b.inWorld || b.applied.kinematic || !b.body->isActive()) continue;
         btRigidBody& body = *b.body;
-        if (b.applied.drag > 0) body.setLinearVelocity(body.getLinearVelocity() * (1 - std::min(1.0f, b.applied.drag * h)));
+        if (b.applied.drag > 0)
+            body.setLinearVelocity(body.getLinearVelocity() * (1 - std::min(1.0f, b.applied.drag * h)));
         if (b.applied.angularDrag > 0)
-            body.setAngularVelocity(body.getAngularVelocity() * (1 - std::min(1.0f, b.applied.angularDrag * h)));
+            body.setAngularVelocity(body.getAngularVelocity() *
+                                    (1 - std::min(1.0f, b.applied.angularDrag * h)));
     }
     for (auto& jp : joints_)
         if (jp->live && jp->c) applyJoint(*jp, h);
@@ -974,8 +1054,10 @@ void PhysicsSystem::syncAfterStep() {
         const btTransform& w = body.getWorldTransform();
         Vec3 p = sfv(w.getOrigin());
         Quat q = sfq(w.getRotation());
-        if (!finite(p) || !q.isFinite() || !finite(sfv(body.getLinearVelocity())) || !finite(sfv(body.getAngularVelocity()))) {
-            if (!(b.warned & 32)) warn(*b.comp, "the simulation produced an invalid pose; the body is put back and stopped");
+        if (!finite(p) || !q.isFinite() || !finite(sfv(body.getLinearVelocity())) ||
+            !finite(sfv(body.getAngularVelocity()))) {
+            if (!(b.warned & 32))
+                warn(*b.comp, "the simulation produced an invalid pose; the body is put back and stopped");
             b.warned |= 32;
             btTransform back = pose(t);
             body.setWorldTransform(back);
@@ -1015,7 +1097,8 @@ void PhysicsSystem::tryCreateJoint(int32_t ji) {
             j.warned |= 2;
             return;
         }
-        if (con->sys_ != this || con->id_ < 0 || !bodies_[con->id_]->inWorld) return;  // waits until it is simulated
+        if (con->sys_ != this || con->id_ < 0 || !bodies_[con->id_]->inWorld)
+            return;  // waits until it is simulated
         A = bodies_[con->id_].get();
     }
     Transform& t = jc.transform();
@@ -1047,9 +1130,15 @@ void PhysicsSystem::tryCreateJoint(int32_t ji) {
     btTransform frameA = A ? ra.getWorldTransform().inverse() * FA : FA;
     btTransform frameB = rbB.getWorldTransform().inverse() * F;
     switch (j.kind) {
-        case JointRec::Character: j.c = std::make_unique<btConeTwistConstraint>(ra, rbB, frameA, frameB); break;
-        case JointRec::Hinge: j.c = std::make_unique<btHingeConstraint>(ra, rbB, frameA, frameB); break;
-        case JointRec::Fixed: j.c = std::make_unique<btFixedConstraint>(ra, rbB, frameA, frameB); break;
+        case JointRec::Character:
+            j.c = std::make_unique<btConeTwistConstraint>(ra, rbB, frameA, frameB);
+            break;
+        case JointRec::Hinge:
+            j.c = std::make_unique<btHingeConstraint>(ra, rbB, frameA, frameB);
+            break;
+        case JointRec::Fixed:
+            j.c = std::make_unique<btFixedConstraint>(ra, rbB, frameA, frameB);
+            break;
     }
     if (jc.solverIterations > 0) j.c->setOverrideNumSolverIterations(jc.solverIterations);
     j.a = A ? con->id_ : -1;
@@ -1065,15 +1154,20 @@ void PhysicsSystem::applyJoint(JointRec& j, float h) {
     if (j.kind == JointRec::Character) {
         auto& cj = static_cast<CharacterJoint&>(*j.comp);
         // Bullet's first span turns the twist axis towards the frame's y axis (about z).
-        static_cast<btConeTwistConstraint&>(*j.c).setLimit(cj.swing2Limit * k, cj.swing1Limit * k, cj.twistLimit * k,
-                                                           cj.softness, cj.biasFactor, cj.relaxationFactor);
+        static_cast<btConeTwistConstraint&>(*j.c).setLimit(cj.swing2Limit * k, cj.swing1Limit * k,
+                                                           cj.twistLimit * k, cj.softness, cj.biasFactor,
+                                                           cj.relaxationFactor);
     } else if (j.kind == JointRec::Hinge) {
         auto& hj = static_cast<HingeJoint&>(*j.comp);
         auto& c = static_cast<btHingeConstraint&>(*j.c);
-        if (hj.useLimits) c.setLimit(hj.limits.min * k, hj.limits.max * k);
-        else c.setLimit(1, -1);  // low above high: free
-        if (hj.useMotor) c.enableAngularMotor(true, hj.motor.targetVelocity * k, std::max(0.0f, hj.motor.force) * h);
-        else c.enableAngularMotor(false, 0, 0);
+        if (hj.useLimits)
+            c.setLimit(hj.limits.min * k, hj.limits.max * k);
+        else
+            c.setLimit(1, -1);  // low above high: free
+        if (hj.useMotor)
+            c.enableAngularMotor(true, hj.motor.targetVelocity * k, std::max(0.0f, hj.motor.force) * h);
+        else
+            c.enableAngularMotor(false, 0, 0);
     }
 }
 
@@ -1091,7 +1185,9 @@ int32_t PhysicsSystem::colliderOf(const btCollisionObject* o, int child) const {
 }
 
 namespace {
-uint64_t keyOf(int32_t idx, uint32_t gen) { return (static_cast<uint64_t>(idx) << 32) | gen; }
+uint64_t keyOf(int32_t idx, uint32_t gen) {
+    return (static_cast<uint64_t>(idx) << 32) | gen;
+}
 
 btVector3 velocityAt(const btCollisionObject* o, const btVector3& p) {
     const btRigidBody* rb = btRigidBody::upcast(o);
@@ -1193,7 +1289,8 @@ void PhysicsSystem::deliver(int phase, size_t first, size_t last, const std::vec
         col.contactCount = static_cast<int32_t>(scratch_.size());
         col.contacts = scratch_.data();
         for (GameObject* g : targets)
-            if (g && g->activeInHierarchy()) PhysicsDispatch::collision(world_, *g, col, static_cast<PhysicsDispatch::Phase>(phase));
+            if (g && g->activeInHierarchy())
+                PhysicsDispatch::collision(world_, *g, col, static_cast<PhysicsDispatch::Phase>(phase));
     }
 }
 
@@ -1243,7 +1340,8 @@ void PhysicsSystem::physicsStep(float h) {
 
 namespace {
 struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers, const PhysicsSystem* sys)
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers,
+                const PhysicsSystem* sys)
         : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), sys_(sys) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
         if (!(static_cast<uint32_t>(p->m_collisionFilterGroup) & mask_)) return false;
@@ -1274,7 +1372,8 @@ bool PhysicsSystem::raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDis
     checkParams();
     flush();
     syncMoved();
-    bool triggers = q == QueryTriggerInteraction::UseGlobal ? set_.hitTriggers : q == QueryTriggerInteraction::Collide;
+    bool triggers =
+        q == QueryTriggerInteraction::UseGlobal ? set_.hitTriggers : q == QueryTriggerInteraction::Collide;
     btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
     RayCallback cb(from, to, static_cast<uint32_t>(layerMask), triggers, this);
     dyn_->rayTest(from, to, cb);

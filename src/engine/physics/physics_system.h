@@ -42,7 +42,8 @@ public:
     btTypedConstraint* constraintOf(const Joint& j);
     Rigidbody* attachedBody(const Collider& c);
     void setMoveTarget(const Rigidbody& rb, const Vec3* p, const Quat* q);
-    bool raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance, int32_t layerMask, QueryTriggerInteraction q);
+    bool raycast(Vec3 origin, Vec3 dir, RaycastHit& hit, float maxDistance, int32_t layerMask,
+                 QueryTriggerInteraction q);
 
     struct Settings {
         Vec3 gravity{0, -9.81f, 0};
@@ -56,7 +57,10 @@ public:
     void setGravity(Vec3 g);
     void setIterations(int32_t n);
     void setHitTriggers(bool on) { set_.hitTriggers = on; }
-    void setCombine(CombineMode f, CombineMode b) { set_.friction = f; set_.bounce = b; }
+    void setCombine(CombineMode f, CombineMode b) {
+        set_.friction = f;
+        set_.bounce = b;
+    }
     void setSleepTime(float s);
     void setLayerCollision(int32_t a, int32_t b, bool collide);
     void resetLayerMatrix();  // matrix only; call refilter() for objects already in the world
@@ -113,7 +117,7 @@ private:
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     std::vector<std::unique_ptr<JointRec>> joints_;
     std::vector<int32_t> freeColliders_, freeBodies_, freeJoints_;
-    std::vector<int32_t> bodyOrder_;  // live bodies, parents before children
+    std::vector<int32_t> bodyOrder_;                          // live bodies, parents before children
     std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes freed at the next flush
     bool dirty_ = false;
     bool badLayerWarned_ = false;  // one line per world, not one per step

@@ -1,10 +1,11 @@
 // Signed-distance glyphs baked on first use, so any size reads crisp and outlines come free.
 #include "render/font.h"
 
+#include <stb_truetype.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stb_truetype.h>
 
 #include "render/render_assets.h"
 
@@ -36,7 +37,8 @@ uint32_t nextCodepoint(std::string_view s, size_t& i) {
 
 namespace {
 std::string findFontFile(const char* file, const char* pattern) {
-    const std::string dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
+    const std::string dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
+                                "/usr/local/share/fonts/"};
     std::string bytes;
     for (const auto& d : dirs)
         if (FILE* f = std::fopen((d + file).c_str(), "rb")) {
@@ -63,7 +65,8 @@ Font& Font::shared() {
 Font::Font() : atlas_(static_cast<size_t>(kAtlas) * kAtlas, 0) {
     glyphs_.reserve(1024);
     lines_.reserve(64);
-    const char* files[2][2] = {{"DejaVuSans.ttf", "DejaVu Sans"}, {"DejaVuSans-Bold.ttf", "DejaVu Sans:bold"}};
+    const char* files[2][2] = {{"DejaVuSans.ttf", "DejaVu Sans"},
+                               {"DejaVuSans-Bold.ttf", "DejaVu Sans:bold"}};
     for (int k = 0; k < 2; ++k) {
         std::string path = findFontFile(files[k][0], files[k][1]), bytes;
         if (path.empty() || !readFileBytes(path, bytes)) {
@@ -114,7 +117,8 @@ const Font::Glyph& Font::glyph(uint32_t cp, bool bold) {
     g.advance = adv * em;
     const float s = em * kBake;
     int w = 0, h = 0, xo = 0, yo = 0;
-    unsigned char* sdf = stbtt_GetGlyphSDF(info, s, gi, static_cast<int>(kPad), 128, 128.0f / kPad, &w, &h, &xo, &yo);
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(info, s, gi, static_cast<int>(kPad), 128, 128.0f / kPad, &w, &h, &xo, &yo);
     if (sdf && w > 0 && h > 0) {
         if (shelfX_ + w + 1 > kAtlas) {
             shelfX_ = 1;
@@ -149,10 +153,12 @@ const Font::Glyph& Font::glyph(uint32_t cp, bool bold) {
 
 float Font::kern(uint32_t a, uint32_t b, bool bold) {
     auto* info = static_cast<stbtt_fontinfo*>(faces_[bold ? 1 : 0]);
-    return stbtt_GetCodepointKernAdvance(info, static_cast<int>(a), static_cast<int>(b)) * scale_[bold ? 1 : 0];
+    return stbtt_GetCodepointKernAdvance(info, static_cast<int>(a), static_cast<int>(b)) *
+           scale_[bold ? 1 : 0];
 }
 
-void Font::layout(std::string_view s, const TextLayout& p, std::vector<GlyphQuad>& out, float& width, float& height) {
+void Font::layout(std::string_view s, const TextLayout& p, std::vector<GlyphQuad>& out, float& width,
+                  float& height) {
     out.clear();
     lines_.clear();
     width = height = 0;
@@ -221,7 +227,8 @@ void Font::layout(std::string_view s, const TextLayout& p, std::vector<GlyphQuad
             if (prev) pen += kern(prev, cp, p.bold) * size;
             const Glyph& g = glyph(cp, p.bold);
             if (g.hasBitmap)
-                out.push_back({pen + g.x0 * size, base + g.y0 * size, pen + g.x1 * size, base + g.y1 * size, g.u0, g.v0, g.u1, g.v1});
+                out.push_back({pen + g.x0 * size, base + g.y0 * size, pen + g.x1 * size, base + g.y1 * size,
+                               g.u0, g.v0, g.u1, g.v1});
             pen += g.advance * size;
             prev = cp;
         }

@@ -17,10 +17,10 @@ struct GlyphQuad {
 };
 
 struct TextLayout {
-    float size = 32;       // line height in output units
-    float maxWidth = 0;    // wrap at spaces past this width; 0: no wrap
+    float size = 32;     // line height in output units
+    float maxWidth = 0;  // wrap at spaces past this width; 0: no wrap
     float lineSpacing = 1;
-    int align = 0;         // 0 left, 1 centre, 2 right
+    int align = 0;  // 0 left, 1 centre, 2 right
     bool bold = false;
 };
 
@@ -37,7 +37,8 @@ public:
 
     // Lays out UTF-8 text with its top-left corner at (0, 0), lines going down (negative y).
     // `out` is cleared and refilled; block size returned. No allocation once glyphs are baked.
-    void layout(std::string_view utf8, const TextLayout& p, std::vector<GlyphQuad>& out, float& width, float& height);
+    void layout(std::string_view utf8, const TextLayout& p, std::vector<GlyphQuad>& out, float& width,
+                float& height);
     // Widest line, in units of the line height.
     float measure(std::string_view utf8, bool bold);
     float ascent() const { return ascent_; }  // fractions of the line height
@@ -63,7 +64,7 @@ private:
     struct Face;
     std::vector<std::string> data_;
     std::vector<void*> faces_;  // stbtt_fontinfo, regular then bold
-    float scale_[2] = {0, 0};    // font units to em
+    float scale_[2] = {0, 0};   // font units to em
     float ascent_ = 0.8f, descent_ = -0.2f, lineGap_ = 0;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::vector<uint8_t> atlas_;

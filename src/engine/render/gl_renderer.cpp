@@ -2,12 +2,13 @@
 // blended renderers far to near, then the UI canvas. Every per-frame list is reused.
 #include "render/gl_renderer.h"
 
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <epoxy/gl.h>
-#include <stb_image_write.h>
 #include <unordered_map>
 
 #include "platform/render.h"
@@ -118,7 +119,9 @@ struct DVert {
     uint8_t r, g, b, a;
 };
 
-uint8_t u8(float v) { return static_cast<uint8_t>(std::lround(mathf::clamp01(v) * 255.0f)); }
+uint8_t u8(float v) {
+    return static_cast<uint8_t>(std::lround(mathf::clamp01(v) * 255.0f));
+}
 
 GLuint compile(GLenum type, const char* src, std::string& err) {
     GLuint s = glCreateShader(type);
@@ -226,7 +229,8 @@ struct GlRenderer::Impl {
     };
 
     GLuint meshProg = 0, quadProg = 0;
-    GLint mViewProj, mColor, mUnlit, mHasTex, mTex, mLightDir, mLightColor, mAmbient, mCamPos, mFog, mFogColor, mFogDensity;
+    GLint mViewProj, mColor, mUnlit, mHasTex, mTex, mLightDir, mLightColor, mAmbient, mCamPos, mFog,
+        mFogColor, mFogDensity;
     GLint qMVP, qTex, qMode, qOutline, qOutlineColor, qSoft;
     GLuint quadVao = 0, quadVbo = 0, instVbo = 0;
     size_t quadBytes = 0, instBytes = 0;
@@ -334,7 +338,8 @@ bool GlRenderer::init(std::string& error) {
     if (!f.ok()) world_.log().write("slapfly: " + f.error() + "; texts are not drawn");
     glGenTextures(1, &m.fontTex);
     glBindTexture(GL_TEXTURE_2D, m.fontTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE, f.atlas().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 f.atlas().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -351,7 +356,9 @@ void GlRenderer::setViewport(int w, int h) {
     world_.setScreenSize(im_->width, im_->height);
 }
 
-void GlRenderer::setOverlay(const char* text) { im_->overlay.assign(text ? text : ""); }
+void GlRenderer::setOverlay(const char* text) {
+    im_->overlay.assign(text ? text : "");
+}
 
 GlRenderer::Impl::GpuMesh* GlRenderer::Impl::gpuMesh(const Asset<Mesh>& a) {
     const Mesh* mesh = a.get();
@@ -385,7 +392,8 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::gpuMesh(const Asset<Mesh>& a) {
     }
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
@@ -394,14 +402,16 @@ GlRenderer::Impl::GpuMesh* GlRenderer::Impl::gpuMesh(const Asset<Mesh>& a) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     std::vector<uint32_t> idx(mesh->triangles().begin(), mesh->triangles().end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(),
+                 GL_STATIC_DRAW);
     g.count = static_cast<GLsizei>(idx.size());
     glBindVertexArray(0);
     return &g;
 }
 
 GLuint GlRenderer::Impl::texture(const AssetBase& a, const Sprite& s) {
-    if (s.width <= 0 || s.height <= 0 || s.pixels.size() < static_cast<size_t>(s.width) * s.height * 4) return white;
+    if (s.width <= 0 || s.height <= 0 || s.pixels.size() < static_cast<size_t>(s.width) * s.height * 4)
+        return white;
     GpuTex& g = textures[&s];
     const bool stale = g.owner.expired() || g.owner.lock() != a.ptr;
     if (!stale && g.version == s.version) return g.tex;
@@ -409,7 +419,8 @@ GLuint GlRenderer::Impl::texture(const AssetBase& a, const Sprite& s) {
     g.owner = a.ptr;
     g.version = s.version;
     glBindTexture(GL_TEXTURE_2D, g.tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 s.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -440,11 +451,12 @@ void GlRenderer::Impl::sweep() {
     }
 }
 
-GlRenderer::Impl::Cmd& GlRenderer::Impl::quadCmd(GLuint tex, int mode, bool onUi, float outline, float soft, Color oc) {
+GlRenderer::Impl::Cmd& GlRenderer::Impl::quadCmd(GLuint tex, int mode, bool onUi, float outline, float soft,
+                                                 Color oc) {
     if (!cmds.empty()) {
         Cmd& c = cmds.back();
-        if (!c.mesh && c.tex == tex && c.mode == mode && c.ui == onUi && c.outline == outline && c.soft == soft &&
-            c.outlineColor == oc && c.first + c.count == static_cast<int>(verts.size()))
+        if (!c.mesh && c.tex == tex && c.mode == mode && c.ui == onUi && c.outline == outline &&
+            c.soft == soft && c.outlineColor == oc && c.first + c.count == static_cast<int>(verts.size()))
             return c;
     }
     Cmd c;
@@ -459,7 +471,8 @@ GlRenderer::Impl::Cmd& GlRenderer::Impl::quadCmd(GLuint tex, int mode, bool onUi
     return cmds.back();
 }
 
-void GlRenderer::Impl::quad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u0, float v0, float u1, float v1, Color c) {
+void GlRenderer::Impl::quad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u0, float v0, float u1, float v1,
+                            Color c) {
     const uint8_t r = u8(c.r), g = u8(c.g), b = u8(c.b), a = u8(c.a);
     const DVert q[6] = {{p0.x, p0.y, p0.z, u0, v0, r, g, b, a}, {p1.x, p1.y, p1.z, u1, v0, r, g, b, a},
                         {p2.x, p2.y, p2.z, u1, v1, r, g, b, a}, {p0.x, p0.y, p0.z, u0, v0, r, g, b, a},
@@ -482,7 +495,9 @@ void GlRenderer::Impl::text(const Mat4& m, std::string_view s, const TextLayout&
 }
 
 namespace {
-float luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+float luminance(Color c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
 }  // namespace
 
 void GlRenderer::render() {
@@ -502,7 +517,9 @@ void GlRenderer::render() {
     RenderSettings* rs = RenderSettings::find(world_);
     Camera* cam = world_.mainCamera();
 
-    Color clear = rs && rs->clearColor.a > 0 ? rs->clearColor : cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1};
+    Color clear = rs && rs->clearColor.a > 0 ? rs->clearColor
+                  : cam                      ? cam->backgroundColor
+                                             : Color{0.1f, 0.1f, 0.12f, 1};
     glViewport(0, 0, m.width, m.height);
     glClearColor(clear.r, clear.g, clear.b, 1);
     glDepthMask(GL_TRUE);
@@ -539,8 +556,10 @@ void GlRenderer::render() {
                     const Material* mat = mr->sharedMaterial() ? mr->sharedMaterial() : fallback;
                     Mat4 model = o.transform().localToWorldMatrix();
                     if (mat->blends()) {
-                        float dist = Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - m.camPos, m.camFwd);
-                        m.blends.push_back({mat->effectiveRenderQueue(), mr->sortingOrder, dist, Impl::Kind::Mesh, mr});
+                        float dist =
+                            Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - m.camPos, m.camFwd);
+                        m.blends.push_back(
+                            {mat->effectiveRenderQueue(), mr->sortingOrder, dist, Impl::Kind::Mesh, mr});
                     } else {
                         m.opaque.push_back({mat->effectiveRenderQueue(), mat, gm, model});
                         if (mr->receiveShadows) m.receivers.push_back(mr->bounds());
@@ -550,13 +569,17 @@ void GlRenderer::render() {
                 }
                 Impl::Kind k;
                 int32_t queue = 3000;
-                if (dynamic_cast<SpriteRenderer*>(r)) k = Impl::Kind::Sprite;
-                else if (dynamic_cast<TextMesh*>(r)) k = Impl::Kind::Text;
-                else if (dynamic_cast<LineRenderer*>(r)) k = Impl::Kind::Line;
+                if (dynamic_cast<SpriteRenderer*>(r))
+                    k = Impl::Kind::Sprite;
+                else if (dynamic_cast<TextMesh*>(r))
+                    k = Impl::Kind::Text;
+                else if (dynamic_cast<LineRenderer*>(r))
+                    k = Impl::Kind::Line;
                 else if (auto* ps = dynamic_cast<ParticleSystem*>(r)) {
                     if (ps->particleCount() == 0) continue;
                     k = Impl::Kind::Particles;
-                } else continue;
+                } else
+                    continue;
                 if (r->sharedMaterial()) queue = std::max(queue, r->sharedMaterial()->effectiveRenderQueue());
                 float dist = Vec3::dot(o.transform().position() - m.camPos, m.camFwd);
                 m.blends.push_back({queue, r->sortingOrder, dist, k, r});
@@ -608,8 +631,8 @@ void GlRenderer::render() {
             float s = radius * (1.0f + h * 0.1f);
             float y = ground + 0.02f;
             m.quadCmd(m.blob, 0, false);
-            m.quad({c.x - s, y, c.z - s}, {c.x + s, y, c.z - s}, {c.x + s, y, c.z + s}, {c.x - s, y, c.z + s}, 0, 0, 1, 1,
-                   {0, 0, 0, a});
+            m.quad({c.x - s, y, c.z - s}, {c.x + s, y, c.z - s}, {c.x + s, y, c.z + s}, {c.x - s, y, c.z + s},
+                   0, 0, 1, 1, {0, 0, 0, a});
         }
 
         // Blended: far to near within each queue and sorting order.
@@ -641,12 +664,16 @@ void GlRenderer::render() {
                     Vec2 pv = sr->sprite ? sr->sprite->pivot : Vec2{0.5f, 0.5f};
                     Mat4 mm = sr->transform().localToWorldMatrix();
                     float x0 = -pv.x * s.x, x1 = (1 - pv.x) * s.x, y0 = -pv.y * s.y, y1 = (1 - pv.y) * s.y;
-                    float u0 = sr->flipX ? 1.0f : 0.0f, u1 = 1 - u0, v0 = sr->flipY ? 0.0f : 1.0f, v1 = 1 - v0;
+                    float u0 = sr->flipX ? 1.0f : 0.0f, u1 = 1 - u0, v0 = sr->flipY ? 0.0f : 1.0f,
+                          v1 = 1 - v0;
                     Color col = sr->color;
-                    if (Material* mat = sr->sharedMaterial()) col = {col.r * mat->color.r, col.g * mat->color.g, col.b * mat->color.b, col.a * mat->color.a};
+                    if (Material* mat = sr->sharedMaterial())
+                        col = {col.r * mat->color.r, col.g * mat->color.g, col.b * mat->color.b,
+                               col.a * mat->color.a};
                     m.quadCmd(tex, 0, false);
-                    m.quad(mm.multiplyPoint3x4({x0, y0, 0}), mm.multiplyPoint3x4({x1, y0, 0}), mm.multiplyPoint3x4({x1, y1, 0}),
-                           mm.multiplyPoint3x4({x0, y1, 0}), u0, v0, u1, v1, col);
+                    m.quad(mm.multiplyPoint3x4({x0, y0, 0}), mm.multiplyPoint3x4({x1, y0, 0}),
+                           mm.multiplyPoint3x4({x1, y1, 0}), mm.multiplyPoint3x4({x0, y1, 0}), u0, v0, u1, v1,
+                           col);
                     break;
                 }
                 case Impl::Kind::Text: {
@@ -673,7 +700,8 @@ void GlRenderer::render() {
                     const int segs = lr->loop ? n : n - 1;
                     auto at = [&](int i) { return lr->worldPosition(((i % n) + n) % n); };
                     auto side = [&](int i, float width) {
-                        Vec3 prev = (lr->loop || i > 0) ? at(i - 1) : at(i), next = (lr->loop || i < n - 1) ? at(i + 1) : at(i);
+                        Vec3 prev = (lr->loop || i > 0) ? at(i - 1) : at(i),
+                             next = (lr->loop || i < n - 1) ? at(i + 1) : at(i);
                         Vec3 t = (next - prev).normalized();
                         Vec3 view = (at(i) - m.camPos).normalized();
                         Vec3 sd = Vec3::cross(t, view).normalized();
@@ -685,7 +713,9 @@ void GlRenderer::render() {
                         float w1 = mathf::lerp(lr->startWidth, lr->endWidth, f1) * lr->widthMultiplier;
                         Vec3 a = at(i), b = at(i + 1), sa = side(i, w0), sb = side(i + 1, w1);
                         Color c = Color::lerp(lr->startColor, lr->endColor, (f0 + f1) * 0.5f);
-                        if (Material* mat = lr->sharedMaterial()) c = {c.r * mat->color.r, c.g * mat->color.g, c.b * mat->color.b, c.a * mat->color.a};
+                        if (Material* mat = lr->sharedMaterial())
+                            c = {c.r * mat->color.r, c.g * mat->color.g, c.b * mat->color.b,
+                                 c.a * mat->color.a};
                         m.quad(a - sa, a + sa, b + sb, b - sb, 0, 0, 1, 1, c);
                     }
                     break;
@@ -693,7 +723,8 @@ void GlRenderer::render() {
                 case Impl::Kind::Particles: {
                     auto* ps = static_cast<ParticleSystem*>(bl.r);
                     Material* mat = ps->sharedMaterial();
-                    GLuint tex = mat && mat->mainTexture ? m.texture(mat->mainTexture, *mat->mainTexture) : m.spot;
+                    GLuint tex =
+                        mat && mat->mainTexture ? m.texture(mat->mainTexture, *mat->mainTexture) : m.spot;
                     Color tint = mat ? mat->color : Color::white();
                     m.quadCmd(tex, 0, false);
                     for (const auto& p : ps->particles()) {
@@ -713,14 +744,16 @@ void GlRenderer::render() {
             const float tanHalf = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180.0f);
             // One pixel in world units at the point's depth: half the strip's width.
             auto halfWidth = [&](Vec3 p) {
-                const float viewHeight = cam->orthographic ? 2 * cam->orthographicSize
-                                                           : 2 * std::max(Vec3::dot(p - m.camPos, m.camFwd), 0.01f) * tanHalf;
+                const float viewHeight =
+                    cam->orthographic ? 2 * cam->orthographicSize
+                                      : 2 * std::max(Vec3::dot(p - m.camPos, m.camFwd), 0.01f) * tanHalf;
                 return viewHeight / static_cast<float>(m.height);
             };
             m.quadCmd(m.white, 0, false);
             for (const DebugLines::Segment& s : dl->lines()) {
                 const Vec3 t = (s.to - s.from).normalized();
-                const Vec3 sa = Vec3::cross(t, (s.from - m.camPos).normalized()).normalized() * halfWidth(s.from);
+                const Vec3 sa =
+                    Vec3::cross(t, (s.from - m.camPos).normalized()).normalized() * halfWidth(s.from);
                 const Vec3 sb = Vec3::cross(t, (s.to - m.camPos).normalized()).normalized() * halfWidth(s.to);
                 m.quad(s.from - sa, s.from + sa, s.to + sb, s.to - sb, 0, 0, 1, 1, s.color);
             }
@@ -763,7 +796,8 @@ void GlRenderer::render() {
                 if (sp && sp->sliced() && img->type == Image::Type::Simple) {
                     // Nine slices: corners keep their size (one sprite pixel per UI unit), edges stretch.
                     const float k = std::fabs(img->transform().lossyScale().y);
-                    float bl = sp->border[0] * k, bb = sp->border[1] * k, br = sp->border[2] * k, bt = sp->border[3] * k;
+                    float bl = sp->border[0] * k, bb = sp->border[1] * k, br = sp->border[2] * k,
+                          bt = sp->border[3] * k;
                     const float fx = std::min(1.0f, (x1 - x0) / std::max(1e-3f, bl + br));
                     const float fy = std::min(1.0f, (y1 - y0) / std::max(1e-3f, bb + bt));
                     bl *= fx, br *= fx, bb *= fy, bt *= fy;
@@ -774,8 +808,9 @@ void GlRenderer::render() {
                     for (int yi = 0; yi < 3; ++yi)
                         for (int xi = 0; xi < 3; ++xi)
                             if (xs[xi + 1] > xs[xi] && ys[yi + 1] > ys[yi])
-                                m.quad({xs[xi], ys[yi], 0}, {xs[xi + 1], ys[yi], 0}, {xs[xi + 1], ys[yi + 1], 0},
-                                       {xs[xi], ys[yi + 1], 0}, us[xi], vs[yi], us[xi + 1], vs[yi + 1], col);
+                                m.quad({xs[xi], ys[yi], 0}, {xs[xi + 1], ys[yi], 0},
+                                       {xs[xi + 1], ys[yi + 1], 0}, {xs[xi], ys[yi + 1], 0}, us[xi], vs[yi],
+                                       us[xi + 1], vs[yi + 1], col);
                 } else {
                     m.quad({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, 0, 1, u1, 0, col);
                 }
@@ -796,7 +831,8 @@ void GlRenderer::render() {
                 float off = std::max(1.0f, p.size * 0.06f);
                 if (luminance(col) > 0.35f) {
                     m.quadCmd(m.fontTex, 1, true, 0, 0.12f);
-                    m.text(id, tx->text(), p, {std::round(left + off * 0.5f), std::round(top - off)}, {0, 0, 0, col.a * 0.45f});
+                    m.text(id, tx->text(), p, {std::round(left + off * 0.5f), std::round(top - off)},
+                           {0, 0, 0, col.a * 0.45f});
                 }
                 m.quadCmd(m.fontTex, 1, true);
                 m.text(id, tx->text(), p, {std::round(left), std::round(top)}, col);
@@ -813,8 +849,9 @@ void GlRenderer::render() {
         Font::shared().layout(m.overlay, p, m.glyphs, w, h);
         const float pad = p.size * 0.4f, top = static_cast<float>(m.height) - pad;
         m.quadCmd(m.white, 0, true);
-        m.quad({0, top - h - pad, 0}, {w + 2 * pad, top - h - pad, 0}, {w + 2 * pad, static_cast<float>(m.height), 0},
-               {0, static_cast<float>(m.height), 0}, 0, 0, 1, 1, {0, 0, 0, 0.6f});
+        m.quad({0, top - h - pad, 0}, {w + 2 * pad, top - h - pad, 0},
+               {w + 2 * pad, static_cast<float>(m.height), 0}, {0, static_cast<float>(m.height), 0}, 0, 0, 1,
+               1, {0, 0, 0, 0.6f});
         Font::shared().layout(m.overlay, p, m.glyphs, w, h);
         m.quadCmd(m.fontTex, 1, true);
         m.text(Mat4::identity(), m.overlay, p, {pad, top}, {1, 1, 0.6f, 1});
@@ -824,7 +861,8 @@ void GlRenderer::render() {
     Font& font = Font::shared();
     if (font.atlasVersion() != m.fontVersion) {
         glBindTexture(GL_TEXTURE_2D, m.fontTex);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Font::kAtlas, Font::kAtlas, GL_RED, GL_UNSIGNED_BYTE, font.atlas().data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Font::kAtlas, Font::kAtlas, GL_RED, GL_UNSIGNED_BYTE,
+                        font.atlas().data());
         m.fontVersion = font.atlasVersion();
     }
 
@@ -837,8 +875,10 @@ void GlRenderer::render() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(have), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     };
-    upload(m.quadVbo, m.quadBytes, m.verts.data(), m.verts.size() * sizeof(DVert), m.verts.capacity() * sizeof(DVert));
-    upload(m.instVbo, m.instBytes, m.instances.data(), m.instances.size() * sizeof(float), m.instances.capacity() * sizeof(float));
+    upload(m.quadVbo, m.quadBytes, m.verts.data(), m.verts.size() * sizeof(DVert),
+           m.verts.capacity() * sizeof(DVert));
+    upload(m.instVbo, m.instBytes, m.instances.data(), m.instances.size() * sizeof(float),
+           m.instances.capacity() * sizeof(float));
 
     // Scene constants.
     Vec3 lightDir = Vec3{0.35f, -0.8f, 0.5f}.normalized();
@@ -896,8 +936,9 @@ void GlRenderer::render() {
             glBindBuffer(GL_ARRAY_BUFFER, m.instVbo);
             for (int k = 0; k < 4; ++k) {
                 glEnableVertexAttribArray(4 + k);
-                glVertexAttribPointer(4 + k, 4, GL_FLOAT, GL_FALSE, 64,
-                                      reinterpret_cast<void*>(static_cast<size_t>(c.inst) * 64 + static_cast<size_t>(k) * 16));
+                glVertexAttribPointer(
+                    4 + k, 4, GL_FLOAT, GL_FALSE, 64,
+                    reinterpret_cast<void*>(static_cast<size_t>(c.inst) * 64 + static_cast<size_t>(k) * 16));
                 glVertexAttribDivisor(4 + k, 1);
             }
             glDrawElementsInstanced(GL_TRIANGLES, c.gm->count, GL_UNSIGNED_INT, nullptr, c.instCount);
@@ -910,14 +951,17 @@ void GlRenderer::render() {
             glDepthMask(GL_FALSE);
             if (static_cast<int>(c.ui) != uiState) {
                 uiState = c.ui;
-                if (c.ui) glDisable(GL_DEPTH_TEST);
-                else glEnable(GL_DEPTH_TEST);
+                if (c.ui)
+                    glDisable(GL_DEPTH_TEST);
+                else
+                    glEnable(GL_DEPTH_TEST);
                 glUniformMatrix4fv(m.qMVP, 1, GL_FALSE, (c.ui ? m.ui : m.viewProj).m);
             }
             glUniform1i(m.qMode, c.mode);
             glUniform1f(m.qOutline, c.outline);
             glUniform1f(m.qSoft, c.soft);
-            glUniform4f(m.qOutlineColor, c.outlineColor.r, c.outlineColor.g, c.outlineColor.b, c.outlineColor.a);
+            glUniform4f(m.qOutlineColor, c.outlineColor.r, c.outlineColor.g, c.outlineColor.b,
+                        c.outlineColor.a);
             glBindTexture(GL_TEXTURE_2D, c.tex);
             glBindVertexArray(m.quadVao);
             glDrawArrays(GL_TRIANGLES, c.first, c.count);

@@ -44,7 +44,8 @@ std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
     }
     // SDL falls back to its invisible driver when there is no display; a window nobody sees is no window.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (!o.offscreen && SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 && !(asked && SDL_strcmp(asked, "offscreen") == 0)) {
+    if (!o.offscreen && SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0 &&
+        !(asked && SDL_strcmp(asked, "offscreen") == 0)) {
         error = "SDL found no window system to show it on";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
@@ -57,7 +58,8 @@ std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (o.offscreen) flags |= SDL_WINDOW_HIDDEN;
-    SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                     o.height, flags);
     if (!w) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -77,7 +79,8 @@ std::unique_ptr<GlWindow> GlWindow::open(const Options& o, std::string& error) {
     g->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* ren = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    g->gl_ = std::string(ver ? ver : "?") + " on " + (ren ? ren : "?") + " (" + SDL_GetCurrentVideoDriver() + ")";
+    g->gl_ =
+        std::string(ver ? ver : "?") + " on " + (ren ? ren : "?") + " (" + SDL_GetCurrentVideoDriver() + ")";
     return g;
 }
 
@@ -88,13 +91,20 @@ GlWindow::~GlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void GlWindow::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h); }
-void GlWindow::windowSize(int& w, int& h) const { SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h); }
-void GlWindow::swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+void GlWindow::drawableSize(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+}
+void GlWindow::windowSize(int& w, int& h) const {
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &w, &h);
+}
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
 
 void GlWindow::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowFullscreen(static_cast<SDL_Window*>(window_),
+                            fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 }  // namespace sf

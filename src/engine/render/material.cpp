@@ -1,11 +1,12 @@
 // Materials and sprites: files under content/, loaded once per world and shared.
+#include <stb_image.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <stb_image.h>
 
-#include "data/json_text.h"
 #include "data/assets.h"
+#include "data/json_text.h"
 #include "render/render_assets.h"
 
 namespace sf {
@@ -41,7 +42,8 @@ int32_t Material::effectiveRenderQueue() const {
 
 std::shared_ptr<Sprite> Sprite::fromPng(const void* data, size_t size, std::string& error) {
     int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &n, 4);
+    unsigned char* px =
+        stbi_load_from_memory(static_cast<const unsigned char*>(data), static_cast<int>(size), &w, &h, &n, 4);
     if (!px) {
         const char* why = stbi_failure_reason();
         error = std::string("not a readable PNG image (") + (why ? why : "unknown reason") + ")";
@@ -96,15 +98,18 @@ Color parseColor(const json& j, const std::string& file, const std::string& fiel
 
 std::shared_ptr<Material> parseMaterial(World& w, const std::string& rel) {
     std::string bytes;
-    if (!readFileBytes(w.contentPath(rel), bytes)) throw LoadError("content/" + rel + ": cannot read the material file");
+    if (!readFileBytes(w.contentPath(rel), bytes))
+        throw LoadError("content/" + rel + ": cannot read the material file");
     json j = json::parse(bytes, nullptr, false);
     if (j.is_discarded()) throw LoadError("content/" + rel + ": not valid JSON");
-    if (!j.is_object()) throw LoadError("content/" + rel + ": expected a JSON object with the material's fields");
+    if (!j.is_object())
+        throw LoadError("content/" + rel + ": expected a JSON object with the material's fields");
     auto m = std::make_shared<Material>();
     m->name = rel;
     bool tagsGiven = false;
     for (auto& [k, v] : j.items()) {
-        if (k == "color") m->color = parseColor(v, rel, k);
+        if (k == "color")
+            m->color = parseColor(v, rel, k);
         else if (k == "unlit" || k == "transparent") {
             if (!v.is_boolean()) bad(rel, k, "expected true or false, got " + v.dump());
             (k == "unlit" ? m->unlit : m->transparent) = v.get<bool>();
@@ -117,7 +122,8 @@ std::shared_ptr<Material> parseMaterial(World& w, const std::string& rel) {
             std::string where = "content/" + rel + ": field \"texture\"";
             m->mainTexture = loadSprite(w, checkContentPath(w, v.get<std::string>(), where));
         } else if (k == "tags") {
-            if (!v.is_object()) bad(rel, k, "expected {\"RenderType\": \"Opaque\"}-style pairs, got " + v.dump());
+            if (!v.is_object())
+                bad(rel, k, "expected {\"RenderType\": \"Opaque\"}-style pairs, got " + v.dump());
             for (auto& [tk, tv] : v.items()) {
                 if (!tv.is_string()) bad(rel, "tags/" + tk, "expected a string, got " + tv.dump());
                 m->setOverrideTag(tk, tv.get<std::string>());
@@ -139,9 +145,11 @@ void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
     if (j.is_discarded() || !j.is_object()) throw LoadError("content/" + side + ": expected a JSON object");
     for (auto& [k, v] : j.items()) {
         auto nums = [&](size_t n) {
-            if (!v.is_array() || v.size() != n) bad(side, k, "expected " + std::to_string(n) + " numbers, got " + v.dump());
+            if (!v.is_array() || v.size() != n)
+                bad(side, k, "expected " + std::to_string(n) + " numbers, got " + v.dump());
             for (auto& e : v)
-                if (!e.is_number() || e.get<float>() < 0) bad(side, k, "expected numbers of 0 or more, got " + v.dump());
+                if (!e.is_number() || e.get<float>() < 0)
+                    bad(side, k, "expected numbers of 0 or more, got " + v.dump());
         };
         if (k == "border") {
             nums(4);
@@ -150,7 +158,8 @@ void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
             nums(2);
             s.pivot = {v[0].get<float>(), v[1].get<float>()};
         } else if (k == "pixelsPerUnit") {
-            if (!v.is_number() || v.get<float>() <= 0) bad(side, k, "expected a number above 0, got " + v.dump());
+            if (!v.is_number() || v.get<float>() <= 0)
+                bad(side, k, "expected a number above 0, got " + v.dump());
             s.pixelsPerUnit = v.get<float>();
         } else {
             bad(side, k, "unknown field (known: border, pivot, pixelsPerUnit)");
@@ -158,9 +167,15 @@ void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
     }
 }
 
-std::shared_ptr<void> materialLoader(World& w, const std::string& rel) { return loadMaterial(w, rel).shared(); }
-std::shared_ptr<void> spriteLoader(World& w, const std::string& rel) { return loadSprite(w, rel).shared(); }
-std::shared_ptr<void> meshLoader(World& w, const std::string& rel) { return primitiveMesh(w, rel).shared(); }
+std::shared_ptr<void> materialLoader(World& w, const std::string& rel) {
+    return loadMaterial(w, rel).shared();
+}
+std::shared_ptr<void> spriteLoader(World& w, const std::string& rel) {
+    return loadSprite(w, rel).shared();
+}
+std::shared_ptr<void> meshLoader(World& w, const std::string& rel) {
+    return primitiveMesh(w, rel).shared();
+}
 
 struct RegisterLoaders {
     RegisterLoaders() {
@@ -184,7 +199,8 @@ Asset<Sprite> loadSprite(World& w, std::string_view path) {
     auto& cache = w.service<RenderAssets>().sprites;
     if (auto it = cache.find(path); it != cache.end()) return {it->second, it->first};
     std::string rel(path), bytes, err;
-    if (!readFileBytes(w.contentPath(rel), bytes)) throw LoadError("content/" + rel + ": cannot read the image file");
+    if (!readFileBytes(w.contentPath(rel), bytes))
+        throw LoadError("content/" + rel + ": cannot read the image file");
     auto s = Sprite::fromPng(bytes.data(), bytes.size(), err);
     if (!s) throw LoadError("content/" + rel + ": " + err);
     s->path = rel;

@@ -54,11 +54,13 @@ void Mesh::setUV(std::vector<Vec2> uv) {
 
 void Mesh::setTriangles(std::vector<int32_t> t) {
     if (t.size() % 3 != 0)
-        throw BadData("mesh " + name + ": " + std::to_string(t.size()) + " triangle indices is not a multiple of 3");
+        throw BadData("mesh " + name + ": " + std::to_string(t.size()) +
+                      " triangle indices is not a multiple of 3");
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i] < 0 || static_cast<size_t>(t[i]) >= vertices_.size())
-            throw BadData("mesh " + name + ": triangle index " + std::to_string(i) + " is " + std::to_string(t[i]) +
-                          ", outside the " + std::to_string(vertices_.size()) + " vertices");
+            throw BadData("mesh " + name + ": triangle index " + std::to_string(i) + " is " +
+                          std::to_string(t[i]) + ", outside the " + std::to_string(vertices_.size()) +
+                          " vertices");
     triangles_ = std::move(t);
     recalculateBounds();
     ++version_;
@@ -161,7 +163,8 @@ std::shared_ptr<Mesh> lathe(std::string name, int rings, int segments, F profile
             float a = 2.0f * mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
             float cx = std::sin(a), cz = std::cos(a);
             Vec3 nrm = Vec3{cx * nr, ny, cz * nr}.normalized();
-            b.add({cx * r, y, cz * r}, nrm, {static_cast<float>(s) / segments, static_cast<float>(k) / rings});
+            b.add({cx * r, y, cz * r}, nrm,
+                  {static_cast<float>(s) / segments, static_cast<float>(k) / rings});
         }
     }
     const int row = segments + 1;
@@ -214,7 +217,8 @@ std::shared_ptr<Mesh> cylinder() {
         int32_t first = static_cast<int32_t>(b.v.size());
         for (int s = 0; s <= seg; ++s) {
             float a = 2.0f * mathf::PI * static_cast<float>(s) / seg;
-            b.add({std::sin(a) * 0.5f, side, std::cos(a) * 0.5f}, nrm, {0.5f + std::sin(a) * 0.5f, 0.5f + std::cos(a) * 0.5f});
+            b.add({std::sin(a) * 0.5f, side, std::cos(a) * 0.5f}, nrm,
+                  {0.5f + std::sin(a) * 0.5f, 0.5f + std::cos(a) * 0.5f});
         }
         for (int s = 0; s < seg; ++s) b.tri(c, first + s, first + s + 1);
     }
@@ -226,7 +230,8 @@ std::shared_ptr<Mesh> plane() {
     const int n = 10;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
-            b.add({5.0f - 10.0f * i / n, 0, 5.0f - 10.0f * j / n}, {0, 1, 0}, {1.0f - float(i) / n, 1.0f - float(j) / n});
+            b.add({5.0f - 10.0f * i / n, 0, 5.0f - 10.0f * j / n}, {0, 1, 0},
+                  {1.0f - float(i) / n, 1.0f - float(j) / n});
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             int32_t a = j * (n + 1) + i;

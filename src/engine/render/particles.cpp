@@ -32,11 +32,15 @@ private:
     World& w_;
 };
 
-float pick(Random& r, float lo, float hi) { return hi > lo ? r.range(lo, hi) : lo; }
+float pick(Random& r, float lo, float hi) {
+    return hi > lo ? r.range(lo, hi) : lo;
+}
 
 }  // namespace
 
-void ParticleSystem::Burst::describe(Fields<Burst>& f) { f.field("time", &Burst::time).field("count", &Burst::count); }
+void ParticleSystem::Burst::describe(Fields<Burst>& f) {
+    f.field("time", &Burst::time).field("count", &Burst::count);
+}
 
 void ParticleSystem::describe(TypeInfo<ParticleSystem>& t) {
     describeBase(t);
@@ -74,7 +78,9 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::OnDisable() {
     auto& v = world().service<ParticleService>().systems;
-    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<ParticleSystem>& r) { return r.get() == this; }), v.end());
+    v.erase(
+        std::remove_if(v.begin(), v.end(), [this](const Ref<ParticleSystem>& r) { return r.get() == this; }),
+        v.end());
     stop(true);
 }
 
@@ -84,7 +90,8 @@ void ParticleSystem::play() {
         return;
     }
     if (playing_ && emitting_) return;
-    std::stable_sort(bursts.begin(), bursts.end(), [](const Burst& a, const Burst& b) { return a.time < b.time; });
+    std::stable_sort(bursts.begin(), bursts.end(),
+                     [](const Burst& a, const Burst& b) { return a.time < b.time; });
     particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
     time_ = 0;
     emitCarry_ = 0;
@@ -102,7 +109,9 @@ void ParticleSystem::pause() {
     if (playing_ || !particles_.empty()) paused_ = true;
 }
 
-void ParticleSystem::clear() { particles_.clear(); }
+void ParticleSystem::clear() {
+    particles_.clear();
+}
 
 void ParticleSystem::emit(int32_t n) {
     if (particles_.capacity() < static_cast<size_t>(std::max(0, maxParticles)))
@@ -139,7 +148,9 @@ void ParticleSystem::spawn() {
     p.lifetime = std::max(1e-3f, pick(r, startLifetime, startLifetimeMax));
     float speed = pick(r, startSpeed, startSpeedMax);
     p.size = pick(r, startSize, startSizeMax);
-    p.color = startColors.empty() ? startColor : startColors[static_cast<size_t>(r.range(0, static_cast<int32_t>(startColors.size())))];
+    p.color = startColors.empty()
+                  ? startColor
+                  : startColors[static_cast<size_t>(r.range(0, static_cast<int32_t>(startColors.size())))];
     if (simulationSpace == SimulationSpace::World) {
         p.position = transform().transformPoint(pos);
         p.velocity = transform().rotation() * dir * speed;
@@ -154,7 +165,8 @@ void ParticleSystem::simulate(float dt) {
     if (paused_ || !(dt > 0)) return;
     // Age and move what is alive; gravity acts in world space.
     Vec3 g{0, -9.81f * gravityModifier, 0};
-    if (simulationSpace == SimulationSpace::Local && gravityModifier != 0) g = transform().inverseTransformDirection(g);
+    if (simulationSpace == SimulationSpace::Local && gravityModifier != 0)
+        g = transform().inverseTransformDirection(g);
     const float keep = drag > 0 ? std::max(0.0f, 1.0f - drag * dt) : 1.0f;
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];

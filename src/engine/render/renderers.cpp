@@ -39,8 +39,9 @@ Material& Renderer::material(size_t i) {
     if (instanced_.size() < sharedMaterials.size()) instanced_.resize(sharedMaterials.size(), 0);
     if (!instanced_[i]) {
         auto& slot = sharedMaterials[i];
-        std::shared_ptr<Material> copy = slot ? std::make_shared<Material>(*slot.get())
-                                              : std::make_shared<Material>(*world().service<RenderAssets>().defaultMaterial());
+        std::shared_ptr<Material> copy =
+            slot ? std::make_shared<Material>(*slot.get())
+                 : std::make_shared<Material>(*world().service<RenderAssets>().defaultMaterial());
         copy->name += " (Instance)";
         slot = Asset<Material>(copy, slot.path);
         instanced_[i] = 1;
@@ -48,12 +49,16 @@ Material& Renderer::material(size_t i) {
     return *sharedMaterials[i].get();
 }
 
-bool Renderer::hasInstancedMaterial(size_t i) const { return i < instanced_.size() && instanced_[i]; }
+bool Renderer::hasInstancedMaterial(size_t i) const {
+    return i < instanced_.size() && instanced_[i];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Meshes
 
-void MeshFilter::describe(TypeInfo<MeshFilter>& t) { t.field("mesh", &MeshFilter::sharedMesh); }
+void MeshFilter::describe(TypeInfo<MeshFilter>& t) {
+    t.field("mesh", &MeshFilter::sharedMesh);
+}
 SF_COMPONENT(MeshFilter);
 
 Mesh& MeshFilter::mesh() {
@@ -70,7 +75,9 @@ void MeshFilter::setMesh(std::shared_ptr<Mesh> m) {
     ownMesh_ = true;
 }
 
-void MeshRenderer::describe(TypeInfo<MeshRenderer>& t) { describeBase(t); }
+void MeshRenderer::describe(TypeInfo<MeshRenderer>& t) {
+    describeBase(t);
+}
 SF_COMPONENT(MeshRenderer);
 
 Bounds MeshRenderer::bounds() const {
@@ -95,7 +102,8 @@ SF_COMPONENT(SpriteRenderer);
 Vec2 SpriteRenderer::drawSize() const {
     if (size.x > 0 && size.y > 0) return size;
     if (sprite && sprite->pixelsPerUnit > 0)
-        return {static_cast<float>(sprite->width) / sprite->pixelsPerUnit, static_cast<float>(sprite->height) / sprite->pixelsPerUnit};
+        return {static_cast<float>(sprite->width) / sprite->pixelsPerUnit,
+                static_cast<float>(sprite->height) / sprite->pixelsPerUnit};
     return {1, 1};
 }
 
@@ -123,7 +131,9 @@ void LineRenderer::describe(TypeInfo<LineRenderer>& t) {
 }
 SF_COMPONENT(LineRenderer);
 
-void LineRenderer::setPositionCount(int32_t n) { positions.resize(static_cast<size_t>(std::max(0, n))); }
+void LineRenderer::setPositionCount(int32_t n) {
+    positions.resize(static_cast<size_t>(std::max(0, n)));
+}
 
 Vec3 LineRenderer::getPosition(int32_t i) const {
     if (i < 0 || i >= positionCount())

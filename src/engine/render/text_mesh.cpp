@@ -30,7 +30,9 @@ void TextMesh::setText(std::string_view s) {
     if (changed) h->text(h->ctx, *this, text_);
 }
 
-float measureTextWidth(std::string_view utf8, bool bold) { return Font::shared().measure(utf8, bold); }
+float measureTextWidth(std::string_view utf8, bool bold) {
+    return Font::shared().measure(utf8, bold);
+}
 
 Bounds TextMesh::bounds() const {
     const float h = lineHeight();
@@ -38,7 +40,8 @@ Bounds TextMesh::bounds() const {
     const float lines = 1.0f + static_cast<float>(std::count(text_.begin(), text_.end(), '\n'));
     const float bh = h + h * lineSpacing * (lines - 1);
     const int a = static_cast<int>(anchor);
-    const float x0 = -(a % 3) * 0.5f * w, y1 = (a / 3) * 0.5f * bh;  // upper-left corner relative to the origin
+    const float x0 = -(a % 3) * 0.5f * w,
+                y1 = (a / 3) * 0.5f * bh;  // upper-left corner relative to the origin
     Bounds local;
     local.setMinMax({x0, y1 - bh, 0}, {x0 + w, y1, 0});
     return worldBox(transform(), local);

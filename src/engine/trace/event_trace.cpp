@@ -6,10 +6,10 @@
 #include "anim/anim_system.h"
 #include "audio/mixer.h"
 #include "core/world_impl.h"
+#include "engine/trace/json_line.h"
 #include "platform/animation.h"
 #include "platform/haptics.h"
 #include "platform/settings.h"
-#include "engine/trace/json_line.h"
 
 namespace sf {
 
@@ -20,7 +20,9 @@ constexpr size_t kFlushBytes = 64 * 1024;  // a burst of events within a frame i
 // Lives in the world: turns the frame's hooks into trace calls, and tells the trace when the world goes.
 class TraceService final : public Service {
 public:
-    explicit TraceService(World&) { order = INT_MIN; }  // first after sampling, so presses precede what they cause
+    explicit TraceService(World&) {
+        order = INT_MIN;
+    }  // first after sampling, so presses precede what they cause
     ~TraceService() override {
         if (trace) trace->worldGone();
     }
@@ -34,10 +36,14 @@ public:
 
 const char* animTypeName(AnimatorParameterType t) {
     switch (t) {
-        case AnimatorParameterType::Float: return "float";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Trigger: return "trigger";
+        case AnimatorParameterType::Float:
+            return "float";
+        case AnimatorParameterType::Int:
+            return "int";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        case AnimatorParameterType::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -95,9 +101,11 @@ void EventTrace::detach() {
     if (im.hooks == &hooks_) im.hooks = nullptr;
     if (w.time().onChangeCtx == this) w.time().onChange = nullptr;
     for (auto& s : im.services) {
-        if (auto* m = dynamic_cast<AudioMixer*>(s.second.get()); m && m->onPlayCtx == this) m->onPlay = nullptr;
+        if (auto* m = dynamic_cast<AudioMixer*>(s.second.get()); m && m->onPlayCtx == this)
+            m->onPlay = nullptr;
         if (auto* h = dynamic_cast<Haptics*>(s.second.get()); h && h->onPlayCtx == this) h->onPlay = nullptr;
-        if (auto* a = dynamic_cast<AnimatorSystem*>(s.second.get()); a && a->hookCtx == this) a->hook = nullptr;
+        if (auto* a = dynamic_cast<AnimatorSystem*>(s.second.get()); a && a->hookCtx == this)
+            a->hook = nullptr;
         if (auto* t = dynamic_cast<TraceService*>(s.second.get()); t && t->trace == this) t->trace = nullptr;
     }
     if (im.settings && im.settings->onChangeCtx == this) im.settings->onChange = nullptr;
@@ -250,7 +258,8 @@ void EventTrace::onHaptic(void* ctx, int32_t pattern) {
     t->end();
 }
 
-void EventTrace::onAnim(void* ctx, const Animator& a, std::string_view name, AnimatorParameterType type, float value) {
+void EventTrace::onAnim(void* ctx, const Animator& a, std::string_view name, AnimatorParameterType type,
+                        float value) {
     auto* t = static_cast<EventTrace*>(ctx);
     t->begin("anim");
     jsonl::key(t->buf_, "path");
@@ -260,13 +269,17 @@ void EventTrace::onAnim(void* ctx, const Animator& a, std::string_view name, Ani
     jsonl::key(t->buf_, "type");
     jsonl::string(t->buf_, animTypeName(type));
     jsonl::key(t->buf_, "value");
-    if (type == AnimatorParameterType::Float) jsonl::number(t->buf_, value);
-    else if (type == AnimatorParameterType::Int) jsonl::number(t->buf_, static_cast<int64_t>(value));
-    else jsonl::boolean(t->buf_, value != 0);
+    if (type == AnimatorParameterType::Float)
+        jsonl::number(t->buf_, value);
+    else if (type == AnimatorParameterType::Int)
+        jsonl::number(t->buf_, static_cast<int64_t>(value));
+    else
+        jsonl::boolean(t->buf_, value != 0);
     t->end();
 }
 
-void EventTrace::onSetting(void* ctx, const char* kind, std::string_view key, int i, float f, std::string_view s) {
+void EventTrace::onSetting(void* ctx, const char* kind, std::string_view key, int i, float f,
+                           std::string_view s) {
     auto* t = static_cast<EventTrace*>(ctx);
     const std::string_view k = kind;
     t->begin("setting");
@@ -283,9 +296,12 @@ void EventTrace::onSetting(void* ctx, const char* kind, std::string_view key, in
         jsonl::key(t->buf_, "type");
         jsonl::string(t->buf_, k);
         jsonl::key(t->buf_, "value");
-        if (k == "int") jsonl::number(t->buf_, int64_t{i});
-        else if (k == "float") jsonl::number(t->buf_, f);
-        else jsonl::string(t->buf_, s);
+        if (k == "int")
+            jsonl::number(t->buf_, int64_t{i});
+        else if (k == "float")
+            jsonl::number(t->buf_, f);
+        else
+            jsonl::string(t->buf_, s);
     }
     t->end();
 }
@@ -306,8 +322,10 @@ void EventTrace::onEnabled(void* ctx, const Component& c, bool on) {
     auto* t = static_cast<EventTrace*>(ctx);
     t->begin("enabled");
     jsonl::key(t->buf_, "type");
-    if (c.type()) jsonl::string(t->buf_, c.type()->name);
-    else jsonl::string(t->buf_, c.typeName());
+    if (c.type())
+        jsonl::string(t->buf_, c.type()->name);
+    else
+        jsonl::string(t->buf_, c.typeName());
     jsonl::key(t->buf_, "path");
     t->appendPath(c.gameObject());
     jsonl::key(t->buf_, "on");
@@ -336,8 +354,10 @@ void EventTrace::onDestroy(void* ctx, const GameObject& o, const Component* c) {
     t->appendPath(o);
     if (c) {
         jsonl::key(t->buf_, "component");
-        if (c->type()) jsonl::string(t->buf_, c->type()->name);
-        else jsonl::string(t->buf_, c->typeName());
+        if (c->type())
+            jsonl::string(t->buf_, c->type()->name);
+        else
+            jsonl::string(t->buf_, c->typeName());
     }
     t->end();
 }
@@ -352,8 +372,12 @@ void EventTrace::onText(void* ctx, const Component& c, std::string_view text) {
     t->end();
 }
 
-void EventTrace::onServiceAdded(void* ctx, Service& s) { static_cast<EventTrace*>(ctx)->hookService(s); }
+void EventTrace::onServiceAdded(void* ctx, Service& s) {
+    static_cast<EventTrace*>(ctx)->hookService(s);
+}
 
-void EventTrace::onSettingsOpened(void* ctx, Settings& s) { static_cast<EventTrace*>(ctx)->hookSettings(s); }
+void EventTrace::onSettingsOpened(void* ctx, Settings& s) {
+    static_cast<EventTrace*>(ctx)->hookSettings(s);
+}
 
 }  // namespace sf

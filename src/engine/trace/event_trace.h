@@ -12,9 +12,9 @@
 //   instantiate    "template","name","path"        before the new tree's creation callbacks
 //   destroy        "name","path"[,"component"]     when the destruction is asked for
 //   setting        "op":"write","key","type","value" | "op":"delete","key" | "op":"deleteAll"
-//   anim           "path","param","type","value"   an animator parameter write (trigger: true set, false reset)
-//   text           "path","text"                   a UI Text or TextMesh got a different string
-//   input          "what":"press"|"release","x","y" | "what":"key","key"   as sampled for the frame
+//   anim           "path","param","type","value"   an animator parameter write (trigger: true set, false
+//   reset) text           "path","text"                   a UI Text or TextMesh got a different string input
+//   "what":"press"|"release","x","y" | "what":"key","key"   as sampled for the frame
 // Floats are written as the shortest text that reads back to the same 32-bit value, so two runs
 // that do the same thing give the same bytes. Changes made while a scene or template is being built
 // (its data) are not events; the callbacks that follow are.
@@ -66,8 +66,10 @@ private:
     static void onTime(void* ctx, const char* what, float value);
     static void onSound(void* ctx, const std::string& clip, float volume, float pitch);
     static void onHaptic(void* ctx, int32_t pattern);
-    static void onAnim(void* ctx, const Animator& a, std::string_view name, AnimatorParameterType type, float value);
-    static void onSetting(void* ctx, const char* kind, std::string_view key, int i, float f, std::string_view s);
+    static void onAnim(void* ctx, const Animator& a, std::string_view name, AnimatorParameterType type,
+                       float value);
+    static void onSetting(void* ctx, const char* kind, std::string_view key, int i, float f,
+                          std::string_view s);
     static void onActive(void* ctx, const GameObject& o, bool on);
     static void onEnabled(void* ctx, const Component& c, bool on);
     static void onInstantiate(void* ctx, const Prefab& p, const GameObject& root);
@@ -79,9 +81,9 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     std::string buf_;
-    World* world_ = nullptr;      // null once the world is gone or detached
-    World* logOwner_ = nullptr;  // the world whose log has this trace's sink
-    bool logOn_ = false;         // stays on through the world's teardown, off after detach
+    World* world_ = nullptr;             // null once the world is gone or detached
+    World* logOwner_ = nullptr;          // the world whose log has this trace's sink
+    bool logOn_ = false;                 // stays on through the world's teardown, off after detach
     std::shared_ptr<EventTrace*> cell_;  // the log sink's way back here; cleared when the trace goes
     EventHooks hooks_;
     int64_t lastFrame_ = 0;  // clocks kept for lines written while the world is torn down

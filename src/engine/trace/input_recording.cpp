@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/engine.h"
 #include "engine/trace/json_line.h"
+#include "platform/engine.h"
 
 namespace sf {
 
@@ -20,13 +20,18 @@ constexpr size_t kMaxLine = 64 * 1024;
 constexpr int64_t kMaxRepeat = 1'000'000'000;
 constexpr int64_t kMaxFrames = int64_t{1} << 40;
 
-bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-bool sameBits(Vec2 a, Vec2 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y); }
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+bool sameBits(Vec2 a, Vec2 b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y);
+}
 
 bool sameTouches(const std::vector<Touch>& a, const std::vector<Touch>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].phase != b[i].phase || !sameBits(a[i].position, b[i].position)) return false;
+        if (a[i].id != b[i].id || a[i].phase != b[i].phase || !sameBits(a[i].position, b[i].position))
+            return false;
     return true;
 }
 
@@ -258,7 +263,8 @@ struct InputReplay::Parser {
         if (!numberStart()) return fail(p, std::string("\"") + field + "\" needs a number");
         at = p;
         auto r = std::from_chars(p, end, out, std::chars_format::general);
-        if (r.ec != std::errc() || !std::isfinite(out)) return fail(at, std::string("\"") + field + "\" is not a finite number");
+        if (r.ec != std::errc() || !std::isfinite(out))
+            return fail(at, std::string("\"") + field + "\" is not a finite number");
         p = r.ptr;
         return true;
     }
@@ -266,17 +272,20 @@ struct InputReplay::Parser {
         if (!numberStart()) return fail(p, std::string("\"") + field + "\" needs a whole number");
         const char* at = p;
         auto r = std::from_chars(p, end, out);
-        if (r.ec != std::errc() || (r.ptr < end && (*r.ptr == '.' || *r.ptr == 'e' || *r.ptr == 'E')) || out < lo || out > hi)
-            return fail(at, std::string("\"") + field + "\" must be a whole number in " + std::to_string(lo) + ".." +
-                                std::to_string(hi));
+        if (r.ec != std::errc() || (r.ptr < end && (*r.ptr == '.' || *r.ptr == 'e' || *r.ptr == 'E')) ||
+            out < lo || out > hi)
+            return fail(at, std::string("\"") + field + "\" must be a whole number in " + std::to_string(lo) +
+                                ".." + std::to_string(hi));
         p = r.ptr;
         return true;
     }
     bool u64(uint64_t& out, const char* field) {
-        if (!numberStart() || *p == '-') return fail(p, std::string("\"") + field + "\" needs a whole number");
+        if (!numberStart() || *p == '-')
+            return fail(p, std::string("\"") + field + "\" needs a whole number");
         const char* at = p;
         auto r = std::from_chars(p, end, out);
-        if (r.ec != std::errc()) return fail(at, std::string("\"") + field + "\" is not a 64-bit whole number");
+        if (r.ec != std::errc())
+            return fail(at, std::string("\"") + field + "\" is not a 64-bit whole number");
         p = r.ptr;
         return true;
     }
@@ -311,21 +320,38 @@ struct InputReplay::Parser {
             const char e = p[1];
             p += 2;
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     unsigned v = 0;
                     if (end - p < 4) return fail(p, "short \\u escape");
                     auto r = std::from_chars(p, p + 4, v, 16);
                     if (r.ec != std::errc() || r.ptr != p + 4) return fail(p, "bad \\u escape");
                     p += 4;
-                    if (v < 0x80) out += static_cast<char>(v);
+                    if (v < 0x80)
+                        out += static_cast<char>(v);
                     else if (v < 0x800) {
                         out += static_cast<char>(0xC0 | (v >> 6));
                         out += static_cast<char>(0x80 | (v & 0x3F));
@@ -336,7 +362,8 @@ struct InputReplay::Parser {
                     }
                     break;
                 }
-                default: return fail(p - 1, "unknown escape");
+                default:
+                    return fail(p - 1, "unknown escape");
             }
         }
         if (p >= end) return fail(p, "unfinished string");
@@ -353,7 +380,9 @@ struct InputReplay::Parser {
         }
         for (;;) {
             int64_t v;
-            if (count >= cap) return fail(p, std::string("\"") + field + "\" has more than " + std::to_string(cap) + " entries");
+            if (count >= cap)
+                return fail(
+                    p, std::string("\"") + field + "\" has more than " + std::to_string(cap) + " entries");
             if (!integer(v, INT32_MIN, INT32_MAX, field)) return false;
             out[count++] = static_cast<int32_t>(v);
             if (peek(',')) {
@@ -364,7 +393,8 @@ struct InputReplay::Parser {
         }
     }
     bool vec2(Vec2& out, const char* field) {
-        return expect('[', "[") && real(out.x, field) && expect(',', ",") && real(out.y, field) && expect(']', "]");
+        return expect('[', "[") && real(out.x, field) && expect(',', ",") && real(out.y, field) &&
+               expect(']', "]");
     }
     bool touches(RecordedFrame& f) {
         if (!expect('[', "[")) return false;
@@ -375,12 +405,13 @@ struct InputReplay::Parser {
         }
         for (;;) {
             if (f.touchCount >= RecordedFrame::kMaxTouches)
-                return fail(p, "\"touches\" has more than " + std::to_string(RecordedFrame::kMaxTouches) + " entries");
+                return fail(p, "\"touches\" has more than " + std::to_string(RecordedFrame::kMaxTouches) +
+                                   " entries");
             Touch& t = f.touches[f.touchCount++];
             int64_t id, phase;
             if (!expect('[', "[") || !integer(id, INT32_MIN, INT32_MAX, "touches") || !expect(',', ",") ||
-                !real(t.position.x, "touches") || !expect(',', ",") || !real(t.position.y, "touches") || !expect(',', ",") ||
-                !integer(phase, 0, 3, "touches") || !expect(']', "]"))
+                !real(t.position.x, "touches") || !expect(',', ",") || !real(t.position.y, "touches") ||
+                !expect(',', ",") || !integer(phase, 0, 3, "touches") || !expect(']', "]"))
                 return false;
             t.id = static_cast<int32_t>(id);
             t.phase = static_cast<Touch::Phase>(phase);
@@ -399,7 +430,8 @@ struct InputReplay::Parser {
         f.togglePause = false;
         repeat = 1;
         bool seen[11] = {};
-        static constexpr const char* names[11] = {"dt", "n", "held", "p", "down", "up", "keys", "kd", "touches", "screen", "pause"};
+        static constexpr const char* names[11] = {"dt",   "n",  "held",    "p",      "down", "up",
+                                                  "keys", "kd", "touches", "screen", "pause"};
         if (!expect('{', "{ at the start of a frame")) return false;
         if (peek('}')) return fail(p, "a frame needs \"dt\"");
         const bool ok = fields(names, seen, "unknown field", [&](size_t which, const char* at) {
@@ -461,7 +493,8 @@ struct InputReplay::Parser {
                 case 0:
                     if (!integer(v, 1, INT32_MAX, "slapfly-input")) return false;
                     if (v != kVersion)
-                        return fail(at, "version " + std::to_string(v) + " is not known here (this build reads version " +
+                        return fail(at, "version " + std::to_string(v) +
+                                            " is not known here (this build reads version " +
                                             std::to_string(kVersion) + ")");
                     h.version = static_cast<int>(v);
                     break;
@@ -528,7 +561,8 @@ std::unique_ptr<InputReplay> InputReplay::open(const std::string& path, std::str
     }
     r->buf_.resize(kMaxLine);
     auto where = [&](int64_t line, const Parser& ps) {
-        return path + ":" + std::to_string(line) + ":" + std::to_string(ps.errAt - ps.begin + 1) + ": " + ps.msg;
+        return path + ":" + std::to_string(line) + ":" + std::to_string(ps.errAt - ps.begin + 1) + ": " +
+               ps.msg;
     };
     size_t len = 0;
     LineRead lr = readLine(r->file_, r->buf_, len);
@@ -556,7 +590,8 @@ std::unique_ptr<InputReplay> InputReplay::open(const std::string& path, std::str
         if (lr == LineRead::End) break;
         ++line;
         if (lr == LineRead::TooLong) {
-            error = path + ":" + std::to_string(line) + ": line longer than " + std::to_string(kMaxLine) + " bytes";
+            error = path + ":" + std::to_string(line) + ": line longer than " + std::to_string(kMaxLine) +
+                    " bytes";
             return nullptr;
         }
         if (blank(r->buf_.data(), len)) continue;
@@ -568,7 +603,8 @@ std::unique_ptr<InputReplay> InputReplay::open(const std::string& path, std::str
         }
         r->total_ += repeat;
         if (r->total_ > kMaxFrames) {
-            error = path + ":" + std::to_string(line) + ": more than " + std::to_string(kMaxFrames) + " frames";
+            error =
+                path + ":" + std::to_string(line) + ": more than " + std::to_string(kMaxFrames) + " frames";
             return nullptr;
         }
     }

@@ -91,7 +91,7 @@ public:
     InputReplay& operator=(const InputReplay&) = delete;
 
     const RecordingHeader& header() const { return header_; }
-    int64_t frames() const { return total_; }      // frames in the recording
+    int64_t frames() const { return total_; }  // frames in the recording
     int64_t played() const { return played_; }
     bool ended() const { return played_ >= total_; }
 

@@ -10,8 +10,14 @@ namespace sf::jsonl {
 
 // Shortest text that reads back to the same float; non-finite values as strings (JSON has none).
 inline void number(std::string& out, float v) {
-    if (std::isnan(v)) { out += "\"NaN\""; return; }
-    if (std::isinf(v)) { out += v > 0 ? "\"Infinity\"" : "\"-Infinity\""; return; }
+    if (std::isnan(v)) {
+        out += "\"NaN\"";
+        return;
+    }
+    if (std::isinf(v)) {
+        out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+        return;
+    }
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
@@ -23,7 +29,9 @@ inline void number(std::string& out, int64_t v) {
     out.append(buf, r.ptr);
 }
 
-inline void boolean(std::string& out, bool v) { out += v ? "true" : "false"; }
+inline void boolean(std::string& out, bool v) {
+    out += v ? "true" : "false";
+}
 
 // Bytes pass through as they are (UTF-8 stays UTF-8); quotes, backslashes and controls are escaped.
 inline void string(std::string& out, std::string_view s) {
@@ -36,11 +44,21 @@ inline void string(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default: {
                 const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
                 out.append(esc, 6);

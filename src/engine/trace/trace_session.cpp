@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/engine.h"
 #include "engine/trace/event_trace.h"
 #include "engine/trace/input_recording.h"
+#include "platform/engine.h"
 
 namespace sf {
 
@@ -20,10 +20,11 @@ bool TraceSession::open(const TraceOptions& o, std::string& error, std::string& 
             if (!replay_) return false;
             const RecordingHeader& h = replay_->header();
             if (!h.scene.empty() && h.scene != o.scene)
-                warning = o.replay + ": recorded with --scene " + h.scene + ", replayed with --scene " + o.scene;
+                warning =
+                    o.replay + ": recorded with --scene " + h.scene + ", replayed with --scene " + o.scene;
             else if (h.hasSeed && h.seed != o.seed)
-                warning = o.replay + ": recorded with --seed " + std::to_string(h.seed) + ", replayed with --seed " +
-                          std::to_string(o.seed);
+                warning = o.replay + ": recorded with --seed " + std::to_string(h.seed) +
+                          ", replayed with --seed " + std::to_string(o.seed);
         }
         if (!o.trace.empty()) trace_ = std::make_unique<EventTrace>(o.trace);
         if (!o.recordInput.empty()) {
@@ -53,8 +54,12 @@ bool TraceSession::beforeFrame(World& w, float& real, bool& togglePause) {
     return more;
 }
 
-bool TraceSession::replayEnded() const { return replay_ && replay_->ended(); }
-int64_t TraceSession::replayFrames() const { return replay_ ? replay_->frames() : 0; }
+bool TraceSession::replayEnded() const {
+    return replay_ && replay_->ended();
+}
+int64_t TraceSession::replayFrames() const {
+    return replay_ ? replay_->frames() : 0;
+}
 
 void TraceSession::flush() {
     if (trace_) trace_->flush();

@@ -18,7 +18,7 @@ struct TraceOptions {
     std::string trace, recordInput, replay;  // file paths; empty: off
     std::string scene;                       // what is played, kept in a recording's header
     uint64_t seed = 0;
-    int width = 0, height = 0;               // the screen at the start
+    int width = 0, height = 0;  // the screen at the start
 };
 
 class TraceSession {

@@ -29,9 +29,8 @@ void raiseOne(const CallbackList::Call& c) {
 void raiseEach(const CallbackList& list, const Component& owner, const char* where) {
     World& w = owner.world();
     // Index loop: a call may append to the list it belongs to.
-    for (size_t i = 0; i < list.calls.size(); ++i) w.guarded(const_cast<Component*>(&owner), where, [&] {
-        raiseOne(list.calls[i]);
-    });
+    for (size_t i = 0; i < list.calls.size(); ++i)
+        w.guarded(const_cast<Component*>(&owner), where, [&] { raiseOne(list.calls[i]); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,8 +86,10 @@ void Slider::placeVisuals() {
     };
     if (RectTransform* f = fillRect.get()) {
         Vec2 mn{0, 0}, mx{1, 1};
-        if (reverse) set(mn, axis, 1 - n);
-        else set(mx, axis, n);
+        if (reverse)
+            set(mn, axis, 1 - n);
+        else
+            set(mx, axis, n);
         assign(*f, mn, mx);
     }
     if (RectTransform* h = handleRect.get()) {

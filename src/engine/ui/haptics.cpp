@@ -1,11 +1,13 @@
 // Haptics without a motor: every request is recorded and logged.
-#include <string>
-
 #include "platform/haptics.h"
+
+#include <string>
 
 namespace sf {
 
-Haptics& Haptics::of(World& w) { return w.service<Haptics>(); }
+Haptics& Haptics::of(World& w) {
+    return w.service<Haptics>();
+}
 
 void Haptics::play(int32_t pattern, bool fallbackVibrate) {
     played_.push_back(pattern);

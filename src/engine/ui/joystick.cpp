@@ -1,7 +1,8 @@
 // On-screen joystick, stepped by the UISystem right after input sampling.
+#include "platform/joystick.h"
+
 #include <cmath>
 
-#include "platform/joystick.h"
 #include "platform/ui.h"
 
 namespace sf {
@@ -16,7 +17,9 @@ void Joystick::describe(TypeInfo<Joystick>& t) {
     t.method("Reset", &Joystick::reset);
 }
 
-void Joystick::OnEnable() { UISystem::of(world()).addJoystick(*this); }
+void Joystick::OnEnable() {
+    UISystem::of(world()).addJoystick(*this);
+}
 
 void Joystick::OnDisable() {
     reset();
@@ -54,8 +57,10 @@ void Joystick::drag(Vec2 p) {
     if (radiusPx > 1e-6f) {
         v = Vec2{p.x - centre.x, p.y - centre.y} / radiusPx;
         const float m = v.magnitude();
-        if (m < deadZone) v = {};
-        else if (m > 1) v = v / m;
+        if (m < deadZone)
+            v = {};
+        else if (m > 1)
+            v = v / m;
     }
     dir_ = v;
     if (RectTransform* h = handle.get()) h->setAnchoredPosition(dir_ * (radiusUI * handleRange));

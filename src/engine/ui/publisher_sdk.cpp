@@ -3,8 +3,12 @@
 
 namespace sf {
 
-PublisherSdk& PublisherSdk::of(World& w) { return w.service<PublisherSdk>(); }
+PublisherSdk& PublisherSdk::of(World& w) {
+    return w.service<PublisherSdk>();
+}
 
-void PublisherSdk::init() { ++calls_; }
+void PublisherSdk::init() {
+    ++calls_;
+}
 
 }  // namespace sf

@@ -12,10 +12,18 @@ SF_COMPONENT(RectTransform);
 
 namespace {
 // Exact comparison: we compare against values we wrote ourselves.
-bool same(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
-Vec2 mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
-Vec2 xy(Vec3 v) { return {v.x, v.y}; }
-RectTransform* rectOf(const Transform* t) { return t ? RectTransform::of(t->gameObject()) : nullptr; }
+bool same(Vec2 a, Vec2 b) {
+    return a.x == b.x && a.y == b.y;
+}
+Vec2 mul(Vec2 a, Vec2 b) {
+    return {a.x * b.x, a.y * b.y};
+}
+Vec2 xy(Vec3 v) {
+    return {v.x, v.y};
+}
+RectTransform* rectOf(const Transform* t) {
+    return t ? RectTransform::of(t->gameObject()) : nullptr;
+}
 
 // Registered component types compare by descriptor: no RTTI walk in per-frame code.
 template <class T>
@@ -27,12 +35,16 @@ T* findByType(const GameObject& go) {
 }
 }  // namespace
 
-RectTransform* RectTransform::of(const GameObject& go) { return findByType<RectTransform>(go); }
+RectTransform* RectTransform::of(const GameObject& go) {
+    return findByType<RectTransform>(go);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Canvas
 
-void Canvas::describe(TypeInfo<Canvas>& t) { t.field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::describe(TypeInfo<Canvas>& t) {
+    t.field("sortingOrder", &Canvas::sortingOrder);
+}
 
 void Canvas::OnEnable() {
     // A canvas made in code gets its rectangle here; data lists it explicitly.
@@ -58,7 +70,8 @@ void CanvasScaler::describe(TypeInfo<CanvasScaler>& t) {
 }
 
 void CanvasScaler::Awake() {
-    if (uiScaleMode == ScaleMode::ScaleWithScreenSize && !(referenceResolution.x > 0 && referenceResolution.y > 0)) {
+    if (uiScaleMode == ScaleMode::ScaleWithScreenSize &&
+        !(referenceResolution.x > 0 && referenceResolution.y > 0)) {
         char msg[160];
         std::snprintf(msg, sizeof msg, "must be positive, got (%g, %g); the canvas uses scale 1",
                       double(referenceResolution.x), double(referenceResolution.y));
@@ -66,19 +79,23 @@ void CanvasScaler::Awake() {
     }
     if (uiScaleMode == ScaleMode::ConstantPixelSize && !(constantScaleFactor > 0)) {
         char msg[120];
-        std::snprintf(msg, sizeof msg, "must be positive, got %g; the canvas uses scale 1", double(constantScaleFactor));
+        std::snprintf(msg, sizeof msg, "must be positive, got %g; the canvas uses scale 1",
+                      double(constantScaleFactor));
         world().reportFault(this, "scaleFactor", msg);
     }
 }
 
 float CanvasScaler::scaleFactor() const {
-    if (uiScaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
+    if (uiScaleMode == ScaleMode::ConstantPixelSize)
+        return constantScaleFactor > 0 ? constantScaleFactor : 1.0f;
     const float w = float(world().screenWidth()), h = float(world().screenHeight());
     const float rx = referenceResolution.x, ry = referenceResolution.y;
     if (!(rx > 0 && ry > 0 && w > 0 && h > 0)) return 1.0f;
     switch (screenMatchMode) {
-        case ScreenMatchMode::Expand: return std::fmin(w / rx, h / ry);
-        case ScreenMatchMode::Shrink: return std::fmax(w / rx, h / ry);
+        case ScreenMatchMode::Expand:
+            return std::fmin(w / rx, h / ry);
+        case ScreenMatchMode::Shrink:
+            return std::fmax(w / rx, h / ry);
         default: {
             // Blending in log space keeps a 2x-wide and a 2x-tall screen symmetric.
             const float lw = std::log2(w / rx), lh = std::log2(h / ry);
@@ -149,9 +166,12 @@ void RectTransform::sync(Vec2 ps, Vec2 pp) {
     Vec3 lp = t.localPosition();
     const Vec2 ref = anchorReference(ps, pp);
     bool write = false;
-    if (!synced_ || !same(anchoredPosition, syncedAnchored_)) write = true;
-    else if (!same(xy(lp), syncedLocal_)) anchoredPosition = xy(lp) - ref;  // code moved the transform
-    else write = true;  // parent resized or anchors changed: the anchored position holds
+    if (!synced_ || !same(anchoredPosition, syncedAnchored_))
+        write = true;
+    else if (!same(xy(lp), syncedLocal_))
+        anchoredPosition = xy(lp) - ref;  // code moved the transform
+    else
+        write = true;  // parent resized or anchors changed: the anchored position holds
     if (write) {
         const Vec2 want = ref + anchoredPosition;
         if (!same(want, xy(lp))) {

@@ -1,7 +1,8 @@
 // Panel tweens: eased position, scale and alpha, forwards and backwards, in unscaled time by default.
+#include "platform/tween.h"
+
 #include <cmath>
 
-#include "platform/tween.h"
 #include "platform/ui.h"
 
 namespace sf {
@@ -25,27 +26,40 @@ void Tween::describe(TypeInfo<Tween>& t) {
         .field("useUnscaledTime", &Tween::useUnscaledTime)
         .field("deactivateAtStart", &Tween::deactivateAtStart)
         .field("onFinished", &Tween::onFinished);
-    t.method("Restart", &Tween::restart).method("PlayForwards", &Tween::playForwards).method("PlayBackwards", &Tween::playBackwards);
+    t.method("Restart", &Tween::restart)
+        .method("PlayForwards", &Tween::playForwards)
+        .method("PlayBackwards", &Tween::playBackwards);
 }
 
 float Tween::evaluate(Ease e, float t) {
     t = mathf::clamp01(t);
     constexpr float s = 1.70158f;
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
         case Ease::OutBack: {
             const float u = t - 1;
             return u * u * ((s + 1) * u + s) + 1;
         }
-        case Ease::InBack: return t * t * ((s + 1) * t - s);
+        case Ease::InBack:
+            return t * t * ((s + 1) * t - s);
         case Ease::OutBounce: {
             constexpr float n = 7.5625f, d = 2.75f;
             if (t < 1 / d) return n * t * t;
-            if (t < 2 / d) { t -= 1.5f / d; return n * t * t + 0.75f; }
-            if (t < 2.5f / d) { t -= 2.25f / d; return n * t * t + 0.9375f; }
+            if (t < 2 / d) {
+                t -= 1.5f / d;
+                return n * t * t + 0.75f;
+            }
+            if (t < 2.5f / d) {
+                t -= 2.25f / d;
+                return n * t * t + 0.9375f;
+            }
             t -= 2.625f / d;
             return n * t * t + 0.984375f;
         }
@@ -123,7 +137,8 @@ void Tween::Update() {
 void Tween::apply() {
     const float e = evaluate(ease, t_);
     Transform& tr = transform();
-    if (animatePosition) tr.setLocalPosition(Vec3::lerpUnclamped(fromHere_ ? startPos_ : fromPosition, toPosition, e));
+    if (animatePosition)
+        tr.setLocalPosition(Vec3::lerpUnclamped(fromHere_ ? startPos_ : fromPosition, toPosition, e));
     if (animateScale) tr.setLocalScale(Vec3::lerpUnclamped(fromHere_ ? startScale_ : fromScale, toScale, e));
     if (animateAlpha) {
         const float a0 = fromHere_ ? startAlpha_ : fromAlpha;

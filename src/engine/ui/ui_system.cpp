@@ -18,16 +18,22 @@ Parts scan(const GameObject& go) {
         if (dynamic_cast<Transform*>(c) || dynamic_cast<RectTransform*>(c)) continue;
         if (auto* g = dynamic_cast<Graphic*>(c)) {
             if (p.graphicCount < 2) p.graphics[p.graphicCount++] = g;
-        } else if (auto* b = dynamic_cast<Button*>(c)) p.button = b;
-        else if (auto* s = dynamic_cast<Slider*>(c)) p.slider = s;
-        else if (auto* e = dynamic_cast<EventTrigger*>(c)) p.trigger = e;
-        else if (auto* t = dynamic_cast<Tween*>(c)) p.tween = t;
+        } else if (auto* b = dynamic_cast<Button*>(c))
+            p.button = b;
+        else if (auto* s = dynamic_cast<Slider*>(c))
+            p.slider = s;
+        else if (auto* e = dynamic_cast<EventTrigger*>(c))
+            p.trigger = e;
+        else if (auto* t = dynamic_cast<Tween*>(c))
+            p.tween = t;
     }
     return p;
 }
 
 // Objects without a rectangle are rare in a UI tree and take the slow path.
-Parts partsOf(const GameObject& go, const RectTransform* rt) { return rt ? rt->parts() : scan(go); }
+Parts partsOf(const GameObject& go, const RectTransform* rt) {
+    return rt ? rt->parts() : scan(go);
+}
 
 bool raycastTarget(const Parts& p) {
     for (int i = 0; i < p.graphicCount; ++i)
@@ -66,7 +72,8 @@ bool rootCanvasRect(Canvas* c, RectTransform*& rt) {
 const RectTransform::Parts& RectTransform::parts() const {
     uint64_t key = 0x9e3779b97f4a7c15ull;
     for (const auto& c : gameObject().components()) {
-        key ^= (uint64_t(c->slot()) << 32 | c->generation()) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+        key ^=
+            (uint64_t(c->slot()) << 32 | c->generation()) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
     }
     if (key != partsKey_) {
         parts_ = scan(gameObject());
@@ -85,7 +92,9 @@ UISystem::UISystem(World& w) : world_(w) {
 void UISystem::addCanvas(Canvas& c) {
     if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.push_back(&c);
 }
-void UISystem::removeCanvas(Canvas& c) { canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &c), canvases_.end()); }
+void UISystem::removeCanvas(Canvas& c) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &c), canvases_.end());
+}
 void UISystem::addJoystick(Joystick& j) {
     if (std::find(joysticks_.begin(), joysticks_.end(), &j) == joysticks_.end()) joysticks_.push_back(&j);
 }
@@ -123,7 +132,8 @@ void UISystem::layoutTree(Transform& t, Vec2 size, Vec2 pivot, float alpha, bool
         if (self.button) {
             Button& b = *self.button;
             if (Image* g = b.targetGraphic.get())
-                g->tint_ = !b.interactable || !b.enabled() ? b.disabledColor : (b.pressed_ ? b.pressedColor : b.normalColor);
+                g->tint_ = !b.interactable || !b.enabled() ? b.disabledColor
+                                                           : (b.pressed_ ? b.pressedColor : b.normalColor);
         }
         if (self.slider && self.slider->enabled()) self.slider->refresh();
     }
@@ -134,8 +144,11 @@ void UISystem::layoutTree(Transform& t, Vec2 size, Vec2 pivot, float alpha, bool
         RectTransform* r = RectTransform::of(c.gameObject());
         if (r) {
             r->sync(size, pivot);
-            layoutTree(c, Vec2{size.x * (r->anchorMax.x - r->anchorMin.x), size.y * (r->anchorMax.y - r->anchorMin.y)} + r->sizeDelta,
-                       r->pivot, alpha, collect);
+            layoutTree(
+                c,
+                Vec2{size.x * (r->anchorMax.x - r->anchorMin.x), size.y * (r->anchorMax.y - r->anchorMin.y)} +
+                    r->sizeDelta,
+                r->pivot, alpha, collect);
         } else {
             layoutTree(c, Vec2{}, Vec2{}, alpha, collect);
         }
@@ -211,7 +224,8 @@ void UISystem::routePointer() {
         }
         if (owner) {
             const Parts parts = partsOf(*owner, RectTransform::of(*owner));
-            if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerDown, *parts.trigger, "pointerDown");
+            if (parts.trigger && parts.trigger->enabled())
+                raiseEach(parts.trigger->pointerDown, *parts.trigger, "pointerDown");
             if (parts.slider && parts.slider->interactable) {
                 dragSlider_ = parts.slider;
                 parts.slider->dragTo(p);
@@ -223,7 +237,8 @@ void UISystem::routePointer() {
     GameObject* owner = pressed_.get();
     if (in.pointerHeld() && owner) {
         // Pressed look only while the finger stays on the control.
-        if (Button* b = owner->getComponent<Button>()) b->pressed_ = b->interactable && handlerOf(hitTest(p)) == owner;
+        if (Button* b = owner->getComponent<Button>())
+            b->pressed_ = b->interactable && handlerOf(hitTest(p)) == owner;
         if (Slider* s = dragSlider_.get(); s && s->interactable && s->isActiveAndEnabled()) s->dragTo(p);
     }
     for (size_t i = 0; i < joysticks_.size(); ++i)
@@ -234,7 +249,8 @@ void UISystem::routePointer() {
             const Parts parts = partsOf(*owner, RectTransform::of(*owner));
             if (parts.button) parts.button->pressed_ = false;
             const bool over = handlerOf(hitTest(p)) == owner;
-            if (parts.trigger && parts.trigger->enabled()) raiseEach(parts.trigger->pointerUp, *parts.trigger, "pointerUp");
+            if (parts.trigger && parts.trigger->enabled())
+                raiseEach(parts.trigger->pointerUp, *parts.trigger, "pointerUp");
             // The up callbacks may have switched things off or destroyed the control.
             if (over && pressed_) {
                 if (Button* b = owner->getComponent<Button>()) b->click();
