@@ -4,6 +4,7 @@
 
 #include "audio/AudioSystem.h"
 #include "flow/GameManager.h"
+#include "platform/float_text.h"
 #include "platform/haptics.h"
 #include "pooling/Emoji.h"
 
@@ -13,8 +14,7 @@ namespace {
 
 std::string FloatText(float v) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return std::string(buf, floatToChars(buf, buf + sizeof buf, v));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "flow/GameManager.h"
+#include "platform/float_text.h"
 #include "platform/settings.h"
 
 namespace sf {
@@ -41,8 +42,7 @@ void DataSystem::LoadAll() {
                 if (store.hasKey(d.Name)) {
                     // Shortest text that reads back as the same float, with a '.' whatever the locale.
                     char buf[32];
-                    auto r = std::to_chars(buf, buf + sizeof buf, store.getFloat(d.Name));
-                    d.Value.assign(buf, r.ptr);
+                    d.Value.assign(buf, floatToChars(buf, buf + sizeof buf, store.getFloat(d.Name)));
                 } else {
                     d.Value = "Null";
                 }

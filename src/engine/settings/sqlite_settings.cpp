@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/float_text.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
@@ -466,9 +467,7 @@ public:
     void setFloat(std::string_view key, float value) override {
         auto it = cache_.find(key);
         // Bitwise, so -0 vs 0 and NaN count as changes like any other.
-        if (unchanged(it, Kind::Float) &&
-            std::bit_cast<uint32_t>(it->second.f) == std::bit_cast<uint32_t>(value))
-            return;
+        if (unchanged(it, Kind::Float) && floatBits(it->second.f) == floatBits(value)) return;
         sqlite3_stmt* st = upsert_.get();
         bindKey(st, key);
         sqlite3_bind_text(st, 2, "float", 5, SQLITE_STATIC);

@@ -10,6 +10,7 @@
 
 #include "engine/trace/json_line.h"
 #include "platform/engine.h"
+#include "platform/float_text.h"
 
 namespace sf {
 
@@ -21,7 +22,7 @@ constexpr int64_t kMaxRepeat = 1'000'000'000;
 constexpr int64_t kMaxFrames = int64_t{1} << 40;
 
 bool sameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    return floatBits(a) == floatBits(b);
 }
 bool sameBits(Vec2 a, Vec2 b) {
     return sameBits(a.x, b.x) && sameBits(a.y, b.y);
@@ -262,10 +263,10 @@ struct InputReplay::Parser {
         const char* at = p;
         if (!numberStart()) return fail(p, std::string("\"") + field + "\" needs a number");
         at = p;
-        auto r = std::from_chars(p, end, out, std::chars_format::general);
-        if (r.ec != std::errc() || !std::isfinite(out))
+        const char* next = floatFromChars(p, end, out);
+        if (!next || !std::isfinite(out))
             return fail(at, std::string("\"") + field + "\" is not a finite number");
-        p = r.ptr;
+        p = next;
         return true;
     }
     bool integer(int64_t& out, int64_t lo, int64_t hi, const char* field) {

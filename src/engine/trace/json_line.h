@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/float_text.h"
+
 namespace sf::jsonl {
 
 // Shortest text that reads back to the same float; non-finite values as strings (JSON has none).
@@ -19,8 +21,7 @@ inline void number(std::string& out, float v) {
         return;
     }
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    out.append(buf, floatToChars(buf, buf + sizeof buf, v));
 }
 
 inline void number(std::string& out, int64_t v) {
