@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/autoplay.h"
+#include "app/run_driver.h"
 #include "encounter/LevelScript.h"
 #include "engine/core/frame_timing.h"
 #include "platform/engine.h"
@@ -81,12 +81,30 @@ struct PartFigures {
     long frames = 0, steadyFrames = 0, ours = 0, bullet = 0, sqlite = 0;
 };
 
+// Counts what World::frame costs, and nothing of the player's looking around it.
+class Measure : public RunBackend {
+public:
+    void beforeFrame(World&) override {
+        a0 = test::allocations(), b0 = bulletAllocs.load(), s0 = sqliteAllocs.load();
+        c0 = cpuSeconds();
+    }
+    bool afterFrame(World&, bool) override {
+        cpu = cpuSeconds() - c0;
+        return true;
+    }
+    long a0 = 0, b0 = 0, s0 = 0;
+    double c0 = 0, cpu = 0;
+};
+
 // Level `index` (0: the first bench level, 1: the first walking level) on a fresh store.
 void playLevel(benchmark::State& state, int index) {
     FrameTiming timing;
     PartFigures parts[Parts];
     double cpu = 0, flightCpu = 0, flightGame = 0;
     long frames = 0, flightSteps = 0;
+    CommandLine cl;
+    cl.autoplay = true;
+    cl.levels = 1;
     for (auto _ : state) {
         state.PauseTiming();
         char tmpl[] = "/tmp/level_bench-XXXXXX";
@@ -97,43 +115,42 @@ void playLevel(benchmark::State& state, int index) {
         }
         WorldOptions o;
         o.dataDir = dir;
-        auto w = std::make_unique<World>(o);
-        w->loadScene("scenes/main.json");
-        Autoplay player(*w, 1);
-        setFrameTiming(*w, &timing);
+        Measure m;
+        auto run = std::make_unique<RunDriver>(cl, o, &m);
+        if (!run->start()) state.SkipWithError("the main scene did not start");
+        World& w = run->world();
+        setFrameTiming(w, &timing);
         Part last = Parts;
         int inPart = 0, atRest = 0;
         state.ResumeTiming();
         while (atRest < kRestFrames && frames < 60 * 60 * 10) {
-            if (last != Rest) player.beforeFrame();  // at rest the level is left alone
-            const long a0 = test::allocations(), b0 = bulletAllocs.load(), s0 = sqliteAllocs.load();
-            const double c0 = cpuSeconds();
+            run->holdPlayer(last == Rest);  // at rest the level is left alone
             const int64_t steps0 = timing.steps;
-            w->frame(kFrame);
-            const double c = cpuSeconds() - c0;
-            const Part p = partOf(*w);
+            if (!run->step(kFrame)) break;
+            const double c = m.cpu;
+            const Part p = partOf(w);
             inPart = p == last ? inPart + 1 : 0;
             last = p;
             PartFigures& f = parts[p];
             ++f.frames;
             if (inPart >= kSettle) {
                 ++f.steadyFrames;
-                f.ours += test::allocations() - a0;
-                f.bullet += bulletAllocs.load() - b0;
-                f.sqlite += sqliteAllocs.load() - s0;
+                f.ours += test::allocations() - m.a0;
+                f.bullet += bulletAllocs.load() - m.b0;
+                f.sqlite += sqliteAllocs.load() - m.s0;
             }
             cpu += c;
             ++frames;
             if (p == Flight) {
                 flightCpu += c;
                 flightSteps += timing.steps - steps0;
-                flightGame += w->time().deltaTime();
+                flightGame += w.time().deltaTime();
             }
             if (p == Rest) ++atRest;
         }
         state.PauseTiming();
         if (atRest < kRestFrames) state.SkipWithError("the level did not come to rest");
-        w.reset();
+        run.reset();
         fs::remove_all(dir);
         state.ResumeTiming();
     }

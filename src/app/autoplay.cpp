@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "command_line.h"
 #include "platform/settings.h"
@@ -17,6 +18,23 @@ namespace {
 FieldValue read(const char* type, const char* field) {
     Component* c = publishedInstance(type);
     return c ? readField(*c, field) : FieldValue{};
+}
+
+// Everything the player finds by name. The main scene holds the menus and panels; each level brings
+// its own slap and collect controls.
+constexpr std::pair<const char*, const char*> kFields[] = {
+    {"GameManager", "isPlaying"},      {"GameManager", "Money"},    {"GameManager", "LevelMoney"},
+    {"LevelScript", "Slapped"},        {"LevelScript", "scenario"}, {"LevelScript", "CurrentDist"},
+    {"LevelScript", "CollectedMoney"}, {"LevelScript", "Power"}};
+constexpr const char* kSceneControls[] = {"PlayButton",     "ShopButton",   "CloseButton",  "ClaimButton",
+                                          "ContinueButton", "ResumeButton", "RetryButton",  "PurseAmount",
+                                          "SlapPrice",      "SlapBuy",      "EarningPrice", "EarningBuy"};
+constexpr const char* kLevelControls[] = {"SlapButton", "CollectTap"};
+
+bool hasObject(const World& w, const char* name) {
+    for (const auto& o : w.objects())
+        if (o->name == name) return true;
+    return false;
 }
 
 std::string levelName() {
@@ -98,8 +116,38 @@ void Autoplay::record() {
     shopDone_ = false;
 }
 
+// Names are checked on the first frame and whenever a new level is up, not on every look.
+bool Autoplay::checkNames() {
+    if (frame_ == 1) {
+        for (auto [type, field] : kFields) {
+            const TypeDesc* t = World::findType(type);
+            if (!t || !t->field(field)) {
+                error_ = std::string("autoplay: the game has no field ") + type + "." + field;
+                return false;
+            }
+        }
+        for (const char* name : kSceneControls)
+            if (!hasObject(w_, name)) {
+                error_ = std::string("autoplay: the scene has no control named \"") + name + "\"";
+                return false;
+            }
+    }
+    const Component* level = publishedInstance("LevelScript");
+    if (level && level != checkedLevel_) {
+        checkedLevel_ = level;
+        for (const char* name : kLevelControls)
+            if (!hasObject(w_, name)) {
+                error_ =
+                    "autoplay: level " + level->gameObject().name + " has no control named \"" + name + "\"";
+                return false;
+            }
+    }
+    return true;
+}
+
 void Autoplay::beforeFrame() {
     ++frame_;
+    if (!error_.empty() || !checkNames()) return;
     UISystem::of(w_).layout();
     // The purse is loaded on the controller's first frame.
     if (startPurse_ < 0 && frame_ > 1 && read("GameManager", "isPlaying").found)
@@ -228,7 +276,10 @@ void AutoplayRun::start(World& w) {
 int AutoplayRun::finish(int64_t frames, double seconds) {
     if (!player_) return 0;
     int rc = 0;
-    if (!player_->finished() && !framesLimited_) {
+    if (!player_->error().empty()) {
+        std::fprintf(stderr, "slapfly: %s\n", player_->error().c_str());
+        rc = 1;
+    } else if (!player_->finished() && !framesLimited_) {
         std::fprintf(stderr, "slapfly: autoplay finished %zu of %d levels before the run ended\n",
                      player_->levels().size(), levels_);
         rc = 1;

@@ -37,6 +37,9 @@ public:
     // Looks at the last drawn state and scripts this frame's input. Call before World::frame.
     void beforeFrame();
     bool finished() const { return static_cast<int>(done_.size()) >= levels_; }
+    // Set when a control or field the player looks up by name is not in the game (renamed, removed):
+    // one line naming it. The player then stops instead of waiting for it forever.
+    const std::string& error() const { return error_; }
     const std::vector<AutoplayLevel>& levels() const { return done_; }
     const std::vector<AutoplayPurchase>& purchases() const { return bought_; }
     int32_t startPurse() const { return startPurse_; }
@@ -52,6 +55,7 @@ private:
     int32_t numberIn(const char* name) const;  // first integer in a Text, or -1
     void record();
     void endDrag();
+    bool checkNames();
 
     World& w_;
     int levels_;
@@ -68,7 +72,8 @@ private:
     int64_t frame_ = 0;
     bool dragging_ = false;
     float dragT_ = 0;
-    std::string lastBuy_;
+    std::string lastBuy_, error_;
+    const Component* checkedLevel_ = nullptr;
     int32_t lastPrice_ = 0, lastPurse_ = 0;
 };
 
@@ -83,9 +88,11 @@ public:
     void beforeFrame() {
         if (player_) player_->beforeFrame();
     }
-    bool done() const { return player_ && player_->finished(); }
-    // Writes the summary file when asked for; returns the exit code (1 when it cannot be written, or
-    // when a run without --frames ended before the levels asked for were finished).
+    bool done() const { return player_ && (player_->finished() || !player_->error().empty()); }
+    Autoplay* player() { return player_.get(); }
+    // Writes the summary file when asked for; returns the exit code (1 when it cannot be written, when
+    // the player stopped on a missing name, or when a run without --frames ended before the levels
+    // asked for were finished).
     int finish(int64_t frames, double seconds);
 
 private:

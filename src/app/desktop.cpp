@@ -8,44 +8,18 @@
 #include <filesystem>
 #include <thread>
 
-#include "autoplay.h"
 #include "engine/audio/mixer.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
-#include "trace_flags.h"
+#include "run_driver.h"
 
 namespace sf {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-}  // namespace
-
-void togglePause(World& w, float& heldScale) {
-    Component* inst = publishedInstance("GameManager");
-    const bool paused = w.time().timeScale() == 0;
-    if (inst) {
-        if (!paused) {
-            const FieldValue playing = readField(*inst, "isPlaying");
-            if (playing.found && !playing.b) return;  // menus are not paused
-        }
-        const TypeDesc* gm = inst->type();
-        if (const MethodDesc* m = gm->method(paused ? "Resume" : "Pause"))
-            w.guarded(inst, paused ? "Resume" : "Pause", [&] { invokeMethod(*m, gm->self(inst), Arg{}); });
-        return;
-    }
-    if (paused) {
-        w.time().setTimeScale(heldScale > 0 ? heldScale : 1.0f);
-    } else {
-        heldScale = w.time().timeScale();
-        w.time().setTimeScale(0);
-    }
-}
-
-namespace {
 
 std::string screenshotName(const std::string& dataDir) {
     std::time_t now = std::time(nullptr);
@@ -59,6 +33,84 @@ std::string screenshotName(const std::string& dataDir) {
         p = dir / (std::string("slapfly-") + stamp + "-" + std::to_string(i) + ".png");
     return p.string();
 }
+
+// The window's side of a run: SDL events, the GL viewport and overlay, screenshots, the swap.
+class DesktopBackend : public RunBackend {
+public:
+    DesktopBackend(const CommandLine& c, const std::string& dataDir, bool offscreen, GlWindow& win)
+        : c_(c), dataDir_(dataDir), offscreen_(offscreen), win_(win) {}
+
+    std::string why;  // when open() fails: no usable GL
+    double real = 0;  // this frame's live seconds, for the overlay
+    double lastWork = 0, workSum = 0;
+    Clock::time_point frameStart;
+
+    bool open(World& w) override {
+        gl_ = &w.service<GlRenderer>();
+        if (!gl_->init(why)) return false;
+        opened_ = true;
+        int dw, dh;
+        win_.drawableSize(dw, dh);
+        gl_->setViewport(dw, dh);
+        if (!offscreen_) w.service<AudioMixer>();  // opens the device now, or logs one line
+        return true;
+    }
+    bool opened() const { return opened_; }
+
+    bool input(World& w, bool& pauseKey) override {
+        int ww, wh, dw, dh;
+        win_.windowSize(ww, wh);
+        win_.drawableSize(dw, dh);
+        pumpSdlEvents(w.input(), ww, wh, dw, dh, ev_);
+        if (ev_.quit) return false;
+        if (ev_.toggleFullscreen && !offscreen_) win_.toggleFullscreen();
+        if (ev_.toggleOverlay) overlay_ = !overlay_;
+        win_.drawableSize(dw, dh);
+        gl_->setViewport(dw, dh);
+        pauseKey = ev_.togglePause;
+        return true;
+    }
+
+    void beforeFrame(World& w) override {
+        if (!overlay_) return gl_->setOverlay(nullptr);
+        std::snprintf(text_, sizeof text_,
+                      "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
+                      real * 1000.0, lastWork * 1000.0, w.time().physicsStepsThisFrame(), w.objectCount(),
+                      gl_->stats().drawCalls, gl_->stats().triangles);
+        gl_->setOverlay(text_);
+    }
+
+    bool afterFrame(World& w, bool last) override {
+        if (last && !c_.screenshot.empty()) {
+            std::string err;
+            if (!gl_->saveScreenshot(c_.screenshot, err)) {
+                std::fprintf(stderr, "slapfly: --screenshot: %s\n", err.c_str());
+                return false;
+            }
+        }
+        if (ev_.screenshot) {
+            std::string err, path = screenshotName(dataDir_);
+            if (gl_->saveScreenshot(path, err))
+                w.log().write("screenshot saved to " + path);
+            else
+                w.log().write("slapfly: screenshot: " + err);
+        }
+        lastWork = std::chrono::duration<double>(Clock::now() - frameStart).count();
+        workSum += lastWork;
+        win_.swap();
+        return true;
+    }
+
+private:
+    const CommandLine& c_;
+    const std::string& dataDir_;
+    bool offscreen_;
+    GlWindow& win_;
+    GlRenderer* gl_ = nullptr;
+    bool opened_ = false, overlay_ = false;
+    DesktopEvents ev_;
+    char text_[512];
+};
 
 }  // namespace
 
@@ -77,103 +129,33 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         noDisplay = true;
         return 1;
     }
-    TraceSession session;  // outlives the world, so its teardown is traced too
-    if (!openTraceSession(c, session)) return 1;
-    WorldOptions o;
-    o.dataDir = dataDir;
-    o.seed = c.seed;
-    o.screenWidth = c.width;
-    o.screenHeight = c.height;
+    DesktopBackend backend(c, dataDir, offscreen, *win);
+    WorldOptions o = RunDriver::options(c, dataDir);
     o.headless = offscreen;
-    o.logToStderr = true;
-    World world(o);
-    session.attach(world);
-    AutoplayRun autoplay(c);
-    GlRenderer& gl = world.service<GlRenderer>();
-    if (!gl.init(why)) {
-        noDisplay = true;
+    RunDriver run(c, o, &backend);
+    if (!run.ok()) return 1;
+    if (!run.start()) {
+        if (!backend.opened()) {
+            noDisplay = true;
+            why = backend.why;
+        }
         return 1;
     }
-    int ww, wh, dw, dh;
-    win->drawableSize(dw, dh);
-    gl.setViewport(dw, dh);
-    try {
-        if (!offscreen) world.service<AudioMixer>();  // opens the device now, or logs one line
-        if (!c.recordAudio.empty()) world.service<AudioMixer>().startRecording(c.recordAudio);
-        world.loadScene(c.scene);
-        autoplay.start(world);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    // A window shows at least one frame, even for --frames 0.
+    if (c.frames >= 0) run.limitFrames(std::max<int64_t>(c.frames, 1));
 
     const double target = 1.0 / 60.0;
     const double fixedDt = 1.0 / static_cast<double>(c.fps);
     bool pace = !offscreen && !win->vsyncRequested();  // re-checked once the swap has been timed
-    bool overlay = false;
-    float heldScale = 1;
-    char text[512];
-    int64_t frames = 0;
-    double workSum = 0, lastWork = 0;
     auto start = Clock::now(), last = start, due = start;
-    DesktopEvents ev;
-    double simulated = 0;
     for (;;) {
-        const auto frameStart = Clock::now();
-        const double real = offscreen ? fixedDt : std::chrono::duration<double>(frameStart - last).count();
-        last = frameStart;
-
-        win->windowSize(ww, wh);
-        win->drawableSize(dw, dh);
-        pumpSdlEvents(world.input(), ww, wh, dw, dh, ev);
-        if (ev.quit) break;
-        if (ev.toggleFullscreen && !offscreen) win->toggleFullscreen();
-        if (ev.toggleOverlay) overlay = !overlay;
-        win->drawableSize(dw, dh);
-        gl.setViewport(dw, dh);
-        // A replay puts its recorded input, clock and pause key in place of the live ones.
-        float frameReal = static_cast<float>(real);
-        bool pause = ev.togglePause;
-        autoplay.beforeFrame();
-        if (autoplay.done()) break;
-        if (!session.beforeFrame(world, frameReal, pause) && c.frames < 0) break;
-        if (pause) togglePause(world, heldScale);
-        if (overlay) {
-            std::snprintf(
-                text, sizeof text,
-                "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
-                real * 1000.0, lastWork * 1000.0, world.time().physicsStepsThisFrame(), world.objectCount(),
-                gl.stats().drawCalls, gl.stats().triangles);
-            gl.setOverlay(text);
-        } else {
-            gl.setOverlay(nullptr);
-        }
-
-        world.frame(frameReal);
-        simulated += frameReal;
-        ++frames;
-        const bool lastFrame = c.frames >= 0 && frames >= c.frames;
-        if (lastFrame && !c.screenshot.empty()) {
-            std::string err;
-            if (!gl.saveScreenshot(c.screenshot, err)) {
-                std::fprintf(stderr, "slapfly: --screenshot: %s\n", err.c_str());
-                return 1;
-            }
-        }
-        if (ev.screenshot) {
-            std::string err, path = screenshotName(dataDir);
-            if (gl.saveScreenshot(path, err))
-                world.log().write("screenshot saved to " + path);
-            else
-                world.log().write("slapfly: screenshot: " + err);
-        }
-        lastWork = std::chrono::duration<double>(Clock::now() - frameStart).count();
-        workSum += lastWork;
-        win->swap();
-        if (lastFrame) break;
+        backend.frameStart = Clock::now();
+        backend.real = offscreen ? fixedDt : std::chrono::duration<double>(backend.frameStart - last).count();
+        last = backend.frameStart;
+        if (!run.step(backend.real) || run.limitReached()) break;
 
         // Vsync that does not wait (Xvfb, offscreen) shows as frames far shorter than a refresh.
-        if (!offscreen && !pace && frames == 30 &&
+        if (!offscreen && !pace && run.frames() == 30 &&
             std::chrono::duration<double>(Clock::now() - start).count() / 30.0 < target * 0.6)
             pace = true;
         if (pace) {
@@ -184,14 +166,16 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
             if (due > now) std::this_thread::sleep_until(due);
         }
     }
+    if (run.failed()) return 1;
+    const int64_t frames = run.frames();
     if (c.frames >= 0) {
         const double secs = std::chrono::duration<double>(Clock::now() - start).count();
         std::fprintf(stderr,
                      "slapfly: %lld frames in %.2f s (%.1f fps; frame work %.2f ms on average) on %s\n",
                      static_cast<long long>(frames), secs, frames / secs,
-                     workSum * 1000.0 / std::max<int64_t>(frames, 1), win->glDescription().c_str());
+                     backend.workSum * 1000.0 / std::max<int64_t>(frames, 1), win->glDescription().c_str());
     }
-    return autoplay.finish(frames, simulated);
+    return run.finish();
 }
 
 }  // namespace sf

@@ -11,8 +11,4 @@ namespace sf {
 int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen, bool& noDisplay,
                std::string& why);
 
-class World;
-// Esc: the game's own Pause / Resume when a game flow controller is published, else the clock.
-void togglePause(World& w, float& heldScale);
-
 }  // namespace sf

@@ -4,12 +4,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "autoplay.h"
 #include "command_line.h"
 #include "desktop.h"
-#include "engine/audio/mixer.h"
-#include "platform/engine.h"
-#include "trace_flags.h"
+#include "run_driver.h"
 
 namespace {
 
@@ -20,43 +17,14 @@ std::string defaultDataDir() {
 }
 
 int runHeadless(const sf::CommandLine& c) {
-    sf::TraceSession session;  // outlives the world, so its teardown is traced too
-    if (!sf::openTraceSession(c, session)) return 1;
-    sf::WorldOptions o;
-    o.dataDir = c.dataDir.empty() ? defaultDataDir() : c.dataDir;
-    o.seed = c.seed;
-    o.screenWidth = c.width;
-    o.screenHeight = c.height;
-    o.logToStderr = true;
-    sf::World world(o);
-    session.attach(world);
-    sf::AutoplayRun autoplay(c);
-    try {
-        if (!c.recordAudio.empty()) world.service<sf::AudioMixer>().startRecording(c.recordAudio);
-        world.loadScene(c.scene);
-        autoplay.start(world);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    sf::RunDriver run(c, sf::RunDriver::options(c, c.dataDir.empty() ? defaultDataDir() : c.dataDir));
+    if (!run.ok() || !run.start()) return 1;
     // A replay runs to the end of its recording unless --frames says otherwise.
-    const int64_t frames = c.frames >= 0 ? c.frames : (session.replaying() || autoplay.active() ? -1 : 600);
+    if (c.frames < 0) run.limitFrames(run.replaying() || run.autoplaying() ? -1 : 600);
     const float dt = 1.0f / static_cast<float>(c.fps);
-    float heldScale = 1;
-    int64_t i = 0;
-    double seconds = 0;
-    for (; frames < 0 || i < frames; ++i) {
-        autoplay.beforeFrame();
-        if (autoplay.done()) break;
-        float real = dt;
-        bool pause = false;
-        // Anything that scripts this frame's input (autoplay) goes before this, so a recording holds it.
-        if (!session.beforeFrame(world, real, pause) && frames < 0) break;
-        if (pause) sf::togglePause(world, heldScale);
-        world.frame(real);
-        seconds += real;
+    while (run.step(dt)) {
     }
-    return autoplay.finish(i, seconds);
+    return run.finish();
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(TimeHiccups, StallsInEveryPhaseOfRealLevelsKeepTheClampThePhysicsAndTheRout
                                       : (scale < 1 ? 1 : 0)];
             ++stalls;
         }
-        p.frame(stall ? kStall : 1 / 60.0f);
+        if (!p.frame(stall ? kStall : 1 / 60.0f)) break;
         const sf::Time& t = w.time();
         if (stall) {
             EXPECT_EQ(t.unscaledDeltaTime(), kClamp);

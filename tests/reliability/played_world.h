@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
+#include "app/run_driver.h"
 #include "encounter/LevelScript.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -17,25 +18,32 @@ namespace rel {
 
 class PlayedWorld {
 public:
-    explicit PlayedWorld(int levels) : world_(options(dir_)), player_(world_, levels) {
-        world_.loadScene("scenes/main.json");
+    explicit PlayedWorld(int levels) : run_(commandLine(levels), options(dir_)) {
+        if (!run_.start()) throw std::runtime_error("the main scene did not start");
     }
-    sf::World& world() { return world_; }
-    sf::Autoplay& player() { return player_; }
-    void frame(float real = 1 / 60.0f) {
-        player_.beforeFrame();
-        world_.frame(real);
+    sf::World& world() { return run_.world(); }
+    sf::Autoplay& player() { return *run_.player(); }
+    // One frame through the game's own run driver; false once the player has finished (no frame ran).
+    bool frame(float real = 1 / 60.0f) {
+        const bool ran = run_.step(real);
+        if (!player().error().empty()) throw std::runtime_error(player().error());
+        return ran;
     }
 
 private:
+    static sf::CommandLine commandLine(int levels) {
+        sf::CommandLine c;
+        c.autoplay = true;
+        c.levels = levels;
+        return c;
+    }
     static sf::WorldOptions options(const TempDir& d) {
         sf::WorldOptions o;
         o.dataDir = d / "data";
         return o;
     }
     TempDir dir_;
-    sf::World world_;
-    sf::Autoplay player_;
+    sf::RunDriver run_;
 };
 
 // The first transform of the world with a non-finite part, or "" when all are finite.

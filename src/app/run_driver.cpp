@@ -1,0 +1,91 @@
+#include "run_driver.h"
+
+#include <cstdio>
+
+#include "engine/audio/mixer.h"
+#include "trace_flags.h"
+
+namespace sf {
+
+void togglePause(World& w, float& heldScale) {
+    Component* inst = publishedInstance("GameManager");
+    const bool paused = w.time().timeScale() == 0;
+    if (inst) {
+        if (!paused) {
+            const FieldValue playing = readField(*inst, "isPlaying");
+            if (playing.found && !playing.b) return;  // menus are not paused
+        }
+        const TypeDesc* gm = inst->type();
+        if (const MethodDesc* m = gm->method(paused ? "Resume" : "Pause"))
+            w.guarded(inst, paused ? "Resume" : "Pause", [&] { invokeMethod(*m, gm->self(inst), Arg{}); });
+        return;
+    }
+    if (paused) {
+        w.time().setTimeScale(heldScale > 0 ? heldScale : 1.0f);
+    } else {
+        heldScale = w.time().timeScale();
+        w.time().setTimeScale(0);
+    }
+}
+
+WorldOptions RunDriver::options(const CommandLine& c, const std::string& dataDir) {
+    WorldOptions o;
+    o.dataDir = dataDir;
+    o.seed = c.seed;
+    o.screenWidth = c.width;
+    o.screenHeight = c.height;
+    o.logToStderr = true;
+    return o;
+}
+
+RunDriver::RunDriver(const CommandLine& c, const WorldOptions& o, RunBackend* backend)
+    : autoplay_(c), backend_(backend ? *backend : none_), recordAudio_(c.recordAudio), scene_(c.scene),
+      limit_(c.frames) {
+    if (!openTraceSession(c, session_)) return;
+    world_ = std::make_unique<World>(o);
+    session_.attach(*world_);
+}
+
+RunDriver::~RunDriver() = default;
+
+bool RunDriver::start() {
+    try {
+        if (!backend_.open(*world_)) return false;
+        if (!recordAudio_.empty()) world_->service<AudioMixer>().startRecording(recordAudio_);
+        world_->loadScene(scene_);
+        autoplay_.start(*world_);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+bool RunDriver::step(double realSeconds) {
+    if (over_ || limitReached()) return false;
+    bool pause = false;
+    if (!backend_.input(*world_, pause)) return end();
+    // Anything that scripts this frame's input (the player) goes before the session, so a recording
+    // holds it; a replay puts its recorded input, clock and pause key in place of the live ones.
+    if (!held_) autoplay_.beforeFrame();
+    if (autoplay_.done()) return end();
+    float real = static_cast<float>(realSeconds);
+    if (!session_.beforeFrame(*world_, real, pause) && limit_ < 0) return end();
+    if (pause) togglePause(*world_, heldScale_);
+    backend_.beforeFrame(*world_);
+    world_->frame(real);
+    simulated_ += real;
+    ++frames_;
+    if (!backend_.afterFrame(*world_, limitReached())) {
+        failed_ = true;
+        return end();
+    }
+    return true;
+}
+
+int RunDriver::finish() {
+    if (failed_) return 1;
+    return autoplay_.finish(frames_, simulated_);
+}
+
+}  // namespace sf
