@@ -39,7 +39,10 @@ WorldOptions RunDriver::options(const CommandLine& c, const std::string& dataDir
 }
 
 RunDriver::RunDriver(const CommandLine& c, const WorldOptions& o, RunBackend* backend)
-    : autoplay_(c), backend_(backend ? *backend : none_), recordAudio_(c.recordAudio), scene_(c.scene),
+    : autoplay_(c),
+      backend_(backend ? *backend : none_),
+      recordAudio_(c.recordAudio),
+      scene_(c.scene),
       limit_(c.frames) {
     if (!openTraceSession(c, session_)) return;
     world_ = std::make_unique<World>(o);

@@ -14,7 +14,8 @@ namespace sf {
 inline char* floatToChars(char* first, char* last, float v) {
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
     for (int digits = 1; digits <= 9; ++digits) {
-        int n = std::snprintf(first, static_cast<size_t>(last - first), "%.*g", digits, static_cast<double>(v));
+        int n =
+            std::snprintf(first, static_cast<size_t>(last - first), "%.*g", digits, static_cast<double>(v));
         if (n > 0 && n < last - first && std::strtof(first, nullptr) == v) return first + n;
     }
     return first + std::snprintf(first, static_cast<size_t>(last - first), "%.9g", static_cast<double>(v));
