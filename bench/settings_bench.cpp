@@ -160,6 +160,23 @@ void BM_SetIntPlainSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_SetIntPlainSqlite)->Iterations(kSets)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Another process holds the file (BEGIN EXCLUSIVE) for the whole run: a set still returns at once,
+// its change held for the background writer.
+void BM_SetIntWhileLocked(benchmark::State& state) {
+    TempDir dir;
+    Log log;
+    auto s = Settings::open(dir.path, log);
+    s->setInt("coins", 0);
+    sqlite3* other = nullptr;
+    sqlite3_open((dir.path + "/settings.sqlite3").c_str(), &other);
+    if (sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        state.SkipWithError(sqlite3_errmsg(other));
+    timeSets(state, [&](int i) { s->setInt("coins", i); });
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+BENCHMARK(BM_SetIntWhileLocked)->Iterations(kSets)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void BM_GetInt(benchmark::State& state) {
     TempDir dir;
     Log log;

@@ -14,6 +14,8 @@ struct SettingsTuning {
     int checkpointPages = 1000;
     // Past this the committing call checkpoints itself, so a write storm cannot grow the log forever.
     int hardLimitPages = 8000;
+    // How long closing waits for changes the file refused (another process held it) to be saved.
+    int exitWaitMs = 3000;
 };
 
 // Use from one thread; the background checkpoint has its own connection.
@@ -21,6 +23,8 @@ class Settings {
 public:
     // Opens dir/settings.sqlite3, creating dir as needed. A file that cannot be opened or is
     // damaged is moved aside (never overwritten), one log line says so, and a fresh store is used.
+    // One store per folder writes: while one is open, another open of the folder (from any process)
+    // reads the values into memory and saves nothing, with one line.
     // Never throws for a bad file; throws std::runtime_error only when no store at all can be made.
     static std::unique_ptr<Settings> open(const std::string& dir, Log& log);
     static std::unique_ptr<Settings> open(const std::string& dir, Log& log, const SettingsTuning& tuning);
@@ -32,7 +36,8 @@ public:
     virtual std::string getString(std::string_view key) const = 0;
     virtual bool hasKey(std::string_view key) const = 0;
 
-    // Each write is committed before it returns.
+    // Each write is committed before it returns, unless another process holds the file: then the
+    // change is held and saved in the background, in order, as soon as the file takes writes again.
     virtual void setInt(std::string_view key, int value) = 0;
     virtual void setFloat(std::string_view key, float value) = 0;
     virtual void setString(std::string_view key, std::string_view value) = 0;

@@ -154,6 +154,7 @@ TEST_F(SettingsTest, MissingAndMismatchedKeysReadAsDefaults) {
     s->setString("retyped", "now a string");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass ? "after reopen" : "same session");
+        log_.clearLines();
         EXPECT_EQ(s->getFloat("i"), 0.0f);
         EXPECT_EQ(s->getString("i"), "");
         EXPECT_EQ(s->getInt("f"), 0);
@@ -163,6 +164,13 @@ TEST_F(SettingsTest, MissingAndMismatchedKeysReadAsDefaults) {
         EXPECT_EQ(s->getInt("retyped"), 0);
         EXPECT_EQ(s->getString("retyped"), "now a string");
         for (const char* k : {"i", "f", "s", "retyped"}) EXPECT_TRUE(s->hasKey(k)) << k;
+        // Each key read as another type says so once, however often it is read.
+        EXPECT_EQ(s->getInt("s"), 0);
+        ASSERT_EQ(log_.lines().size(), 4u);
+        for (const char* k : {"'i'", "'f'", "'s'", "'retyped'"}) EXPECT_TRUE(log_.contains(k)) << k;
+        EXPECT_TRUE(
+            log_.contains("'f' in " + file() + " holds a float (1.5) but is read as an int, which gives 0"));
+        log_.clearLines();
         s.reset();
         s = open();
     }
@@ -573,6 +581,117 @@ TEST_F(SettingsTest, SigkillLosesNothingCommitted) {
             << "n " << n << " s " << sv << " f " << f;
         next = n + 1;
     }
+}
+
+// A second store on the same folder, from this process or another, reads the values and writes nothing.
+TEST_F(SettingsTest, OneWriterPerFolder) {
+    auto first = open();
+    first->setInt("Money", 1400);
+    Log log;
+    log.capture(true);
+    auto second = openIn(dir_, log);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(dir_ + " is in use by another running slapfly; loaded its values, settings "
+                                         "will not be saved this session"),
+              std::string::npos)
+        << log.lines()[0];
+    EXPECT_FALSE(second->persistent());
+    EXPECT_EQ(second->getInt("Money"), 1400);
+    second->setInt("Money", 100);
+    second->deleteAll();
+    second.reset();
+    first->setInt("Level", 11);
+    first.reset();
+    auto again = open();
+    EXPECT_TRUE(again->persistent()) << "the lock goes with the store that held it";
+    EXPECT_EQ(again->getInt("Money"), 1400);
+    EXPECT_EQ(again->getInt("Level"), 11);
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+// Whatever the store could not read, or read as another type, is copied aside before its key is rewritten.
+TEST_F(SettingsTest, UnreadableAndRetypedValuesAreKeptBeforeTheirKeysAreRewritten) {
+    open()->setInt("good", 1);
+    RawDb(file()).exec(
+        "INSERT INTO settings VALUES ('text', 'int', 'loud'), ('wide', 'int', 3000000000),"
+        " ('half', 'int', 12.5), ('blob', 'int', x'00ff'), ('null', 'int', NULL), ('Money', 'float', "
+        "1400.0)");
+    {
+        auto s = open();
+        ASSERT_EQ(log_.lines().size(), 1u);
+        EXPECT_TRUE(log_.contains("ignored 5 unreadable entries")) << log_.lines()[0];
+        EXPECT_EQ(s->getInt("Money"), 0);
+        EXPECT_EQ(log_.lines().size(), 2u);
+        EXPECT_TRUE(log_.contains("'Money' in " + file() + " holds a float (1400) but is read as an int"));
+        for (const char* k : {"text", "wide", "half", "blob", "null", "Money", "good"}) s->setInt(k, 7);
+        s->setInt("good", 8);
+        s->setInt("Money", 9);  // only the original is kept, once
+    }
+    RawDb raw(file());
+    EXPECT_EQ(raw.column("SELECT key || ' ' || type || ' ' || quote(value) FROM settings_kept ORDER BY key"),
+              (std::vector<std::string>{"Money float 1400.0", "blob int X'00FF'", "half int 12.5",
+                                        "null int NULL", "text int 'loud'", "wide int 3000000000"}));
+    log_.clearLines();
+    auto s = open();
+    EXPECT_TRUE(log_.lines().empty()) << log_.lines()[0];
+    EXPECT_EQ(s->getInt("Money"), 9);
+    EXPECT_EQ(s->getInt("text"), 7);
+}
+
+// Another process holding the file: the game's writes are held, in order, and saved once it lets go.
+TEST_F(SettingsTest, ALockedFileHoldsChangesAndSavesThemInOrderWhenFree) {
+    auto s = open();
+    s->setInt("before", 1);
+    RawDb other(file());
+    other.exec("BEGIN EXCLUSIVE");
+    other.exec("INSERT INTO settings VALUES ('theirs', 'int', 5)");
+    s->setInt("a", 1);
+    s->setInt("a", 2);
+    s->setString("b", "x");
+    s->deleteKey("b");
+    s->deleteKey("before");
+    s->setFloat("c", 2.5f);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find("could not save 'a' in " + file() +
+                                   " (database is locked); holding changes in memory and saving them in the "
+                                   "background"),
+              std::string::npos)
+        << log_.lines()[0];
+    EXPECT_EQ(s->getInt("a"), 2);
+    other.exec("COMMIT");
+    const std::string all = "SELECT key || '=' || value FROM settings ORDER BY key";
+    const std::vector<std::string> expected{"a=2", "c=2.5", "theirs=5"};
+    // The report of the held ones comes out on the game's thread, at its next use of the store.
+    for (int waited = 0; log_.lines().size() < 2 && waited < 10000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s->getInt("a");
+    }
+    EXPECT_EQ(other.column(all), expected);
+    s->setInt("after", 3);  // straight to the file again
+    EXPECT_EQ(other.column("SELECT value FROM settings WHERE key = 'after'"), std::vector<std::string>{"3"});
+    ASSERT_EQ(log_.lines().size(), 2u);
+    EXPECT_NE(log_.lines()[1].find(file() + " took writes again; saved the 6 changes held since"),
+              std::string::npos)
+        << log_.lines()[1];
+
+    // Still held at exit: closing waits a moment, then says exactly what was lost.
+    SettingsTuning brief;
+    brief.exitWaitMs = 50;
+    s.reset();
+    s = open(brief);
+    other.exec("BEGIN EXCLUSIVE");
+    s->deleteAll();
+    s->setInt("late", 1);
+    log_.clearLines();
+    s.reset();
+    other.exec("COMMIT");
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(
+        log_.lines()[0].find(file() + " still refused writes at exit (database is locked); 2 changes were "
+                                      "not saved"),
+        std::string::npos)
+        << log_.lines()[0];
+    EXPECT_EQ(other.column(all), (std::vector<std::string>{"a=2", "after=3", "c=2.5", "theirs=5"}));
 }
 
 }  // namespace

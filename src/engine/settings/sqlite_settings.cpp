@@ -1,7 +1,9 @@
 // The settings store on SQLite: an in-memory cache for reads, one committed transaction per write.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +18,11 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/float_text.h"
@@ -35,6 +39,9 @@ constexpr const char* kNotSaved = "settings will not be saved this session";
 constexpr const char* kMemory = ":memory:";
 // Long enough to ride out another connection's recovery, short enough not to stall start-up.
 constexpr int kBusyMs = 1000;
+// A commit from the game's thread waits no longer than this for another process's lock; what it
+// cannot write then is saved by the background writer.
+constexpr int kCommitBusyMs = 2;
 
 // `value` has no declared type so SQLite keeps each value's own storage class (no text-to-number coercion).
 // The check is spelled with ORs: an IN list builds a temporary index in every write (~40 us and a malloc).
@@ -52,6 +59,13 @@ constexpr const char* kUpsert =
     " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM settings WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM settings";
+// Rows the game could not read, or read as another type, land here before their key is rewritten.
+constexpr const char* kKeptTable = "settings_kept";
+constexpr const char* kKeptSchema =
+    "CREATE TABLE IF NOT EXISTS settings_kept (key, type, value, kept_at TEXT NOT NULL)";
+constexpr const char* kKeep =
+    "INSERT INTO settings_kept (key, type, value, kept_at)"
+    " SELECT key, type, value, strftime('%Y-%m-%dT%H:%M:%SZ', 'now') FROM settings WHERE key = ?1";
 
 enum class Kind { Int, Float, String };
 
@@ -60,6 +74,8 @@ struct Entry {
     int i = 0;
     float f = 0;
     std::string s;
+    bool loaded = false;          // read from the file and not rewritten since
+    mutable bool warned = false;  // a read with another type was logged
 };
 
 // Transparent comparator: lookups by string_view never build a std::string.
@@ -132,6 +148,7 @@ struct Inspection {
     Cache cache;
     int ignored = 0;
     std::string firstIgnored;
+    std::vector<std::string> unreadableKeys;
 };
 
 Inspection outcome(Verdict verdict, std::string why, std::string error = {}) {
@@ -247,11 +264,14 @@ Inspection inspect(sqlite3* db) {
     rc = query(db, "SELECT key, type, value FROM settings", [&](sqlite3_stmt* st) {
         std::string why = "a null key";
         Entry e;
-        if (sqlite3_column_type(st, 0) != SQLITE_NULL && readEntry(st, e, why)) {
+        const bool hasKey = sqlite3_column_type(st, 0) != SQLITE_NULL;
+        if (hasKey && readEntry(st, e, why)) {
+            e.loaded = true;
             r.cache.insert_or_assign(columnText(st, 0), std::move(e));
-        } else if (r.ignored++ == 0) {
-            r.firstIgnored = "'" + columnText(st, 0) + "': " + why;
+            return;
         }
+        if (r.ignored++ == 0) r.firstIgnored = "'" + columnText(st, 0) + "': " + why;
+        if (hasKey) r.unreadableKeys.push_back(columnText(st, 0));
     });
     if (rc != SQLITE_OK) return failure(db, rc);
     if (sqlite3_db_readonly(db, "main") == 1) r.verdict = Verdict::ReadOnly;
@@ -387,11 +407,246 @@ private:
     std::thread thread_;  // last, so everything it touches exists first
 };
 
+// One change the file has not taken yet.
+struct Pending {
+    bool erase = false;
+    Kind kind = Kind::Int;
+    int i = 0;
+    float f = 0;
+    std::string s;
+    bool keep = false;  // copy the row on disk to the kept table first
+};
+
+// Changes in the order that matters: every key at its latest value, after an optional wipe.
+struct Batch {
+    bool clearAll = false;
+    std::map<std::string, Pending, std::less<>> ops;
+    bool empty() const { return !clearAll && ops.empty(); }
+    // `later` was made after this batch: it wins key by key, and a wipe in it supersedes everything.
+    void append(Batch&& later) {
+        if (later.clearAll) {
+            *this = std::move(later);
+            return;
+        }
+        for (auto& [key, op] : later.ops) {
+            auto it = ops.find(key);
+            if (it == ops.end()) {
+                ops.emplace(key, std::move(op));
+            } else {
+                op.keep |= it->second.keep;
+                it->second = std::move(op);
+            }
+        }
+    }
+};
+
+void bindValue(sqlite3_stmt* st, Kind kind, int i, float f, std::string_view s) {
+    switch (kind) {
+        case Kind::Int:
+            sqlite3_bind_text(st, 2, "int", 3, SQLITE_STATIC);
+            sqlite3_bind_int(st, 3, i);
+            break;
+        case Kind::Float:
+            sqlite3_bind_text(st, 2, "float", 5, SQLITE_STATIC);
+            sqlite3_bind_double(st, 3, static_cast<double>(f));
+            break;
+        case Kind::String:
+            sqlite3_bind_text(st, 2, "string", 6, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, textPtr(s), static_cast<int>(s.size()), SQLITE_STATIC);
+            break;
+    }
+}
+
+// Steps `sql` once with `key` bound as ?1 (and a value as ?2, ?3 when `op` is a set).
+int stepOnce(sqlite3* db, const char* sql, std::string_view key, const Pending* op = nullptr) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Stmt st(raw);
+    if (rc != SQLITE_OK) return rc;
+    if (sqlite3_bind_parameter_count(raw) > 0)
+        sqlite3_bind_text(raw, 1, textPtr(key), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (op) bindValue(raw, op->kind, op->i, op->f, op->s);
+    rc = sqlite3_step(raw);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// Writes a whole batch as one transaction; the error text when the file refused it.
+bool applyBatch(sqlite3* db, const Batch& b, std::string& error) {
+    int rc = exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && b.clearAll) rc = exec(db, kDeleteAll);
+    for (auto it = b.ops.begin(); rc == SQLITE_OK && it != b.ops.end(); ++it) {
+        const Pending& op = it->second;
+        if (op.keep) {
+            rc = exec(db, kKeptSchema);
+            if (rc == SQLITE_OK) rc = stepOnce(db, kKeep, it->first);
+        }
+        if (rc == SQLITE_OK)
+            rc = op.erase ? stepOnce(db, kDelete, it->first) : stepOnce(db, kUpsert, it->first, &op);
+    }
+    if (rc == SQLITE_OK) rc = exec(db, "COMMIT");
+    if (rc == SQLITE_OK) return true;
+    error = sqlite3_errmsg(db);
+    exec(db, "ROLLBACK");
+    return false;
+}
+
+// Holds the writes the file refused and retries them from its own connection, so that no frame
+// waits for another process's lock and no change is dropped.
+class BackgroundWriter {
+public:
+    explicit BackgroundWriter(std::string file) : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~BackgroundWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // True from the first held change until the file has taken all of them.
+    bool active() const { return active_.load(std::memory_order_acquire); }
+
+    // A key already held is updated in place, so a stream of sets to one key does not allocate.
+    void hold(std::string_view key, bool erase, Kind kind, int i, float f, std::string_view s, bool keep) {
+        {
+            std::lock_guard lock(mutex_);
+            auto it = queue_.ops.find(key);
+            if (it == queue_.ops.end()) it = queue_.ops.emplace(std::string(key), Pending{}).first;
+            Pending& op = it->second;
+            op.erase = erase;
+            op.kind = kind;
+            op.i = i;
+            op.f = f;
+            op.s.assign(s);
+            op.keep |= keep;
+            ++held_;
+            active_.store(true, std::memory_order_release);
+        }
+        wake_.notify_all();
+    }
+    void holdClearAll() {
+        {
+            std::lock_guard lock(mutex_);
+            queue_ = {};
+            queue_.clearAll = true;
+            ++held_;
+            active_.store(true, std::memory_order_release);
+        }
+        wake_.notify_all();
+    }
+
+    // Waits up to `ms` for the file to take everything; the number of changes still held.
+    int drain(int ms) {
+        std::unique_lock lock(mutex_);
+        idle_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !active(); });
+        return active() ? held_ : 0;
+    }
+    std::string lastError() {
+        std::lock_guard lock(mutex_);
+        return lastError_;
+    }
+
+    // Lines for the log, which only the game's thread writes.
+    void takeReports(std::vector<std::string>& out) {
+        if (!haveReports_.load(std::memory_order_acquire)) return;
+        std::lock_guard lock(mutex_);
+        for (auto& r : reports_) out.push_back(std::move(r));
+        reports_.clear();
+        haveReports_.store(false, std::memory_order_release);
+    }
+
+private:
+    void run() {
+        Db db;
+        int delayMs = 10;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) break;
+            Batch batch = std::move(queue_);
+            queue_ = {};
+            lock.unlock();
+            std::string error;
+            if (!db) {
+                Opened o = openDb(file_, SQLITE_OPEN_READWRITE);
+                db = std::move(o.db);
+                error = o.error;
+                // Short tries with pauses between them, so closing the store never waits long for this
+                // thread.
+                if (db) sqlite3_busy_timeout(db.get(), 100);
+            }
+            const bool ok = db && applyBatch(db.get(), batch, error);
+            lock.lock();
+            if (ok && queue_.empty()) {
+                reports_.push_back("settings: " + file_ + " took writes again; saved the " +
+                                   std::to_string(held_) + " change" + (held_ == 1 ? "" : "s") +
+                                   " held since");
+                haveReports_.store(true, std::memory_order_release);
+                held_ = 0;
+                delayMs = 10;
+                active_.store(false, std::memory_order_release);
+                idle_.notify_all();
+                continue;
+            }
+            if (ok) continue;
+            batch.append(std::move(queue_));
+            queue_ = std::move(batch);
+            lastError_ = error;
+            wake_.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return stop_; });
+            delayMs = std::min(delayMs * 2, 500);
+        }
+    }
+
+    std::string file_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    Batch queue_;
+    int held_ = 0;  // changes made since the file last took everything
+    std::string lastError_;
+    std::vector<std::string> reports_;
+    std::atomic<bool> haveReports_{false};
+    std::atomic<bool> active_{false};
+    bool stop_ = false;
+    std::thread thread_;  // last, so everything it touches exists first
+};
+
+// One running game per data folder: an advisory lock on the folder itself, which the kernel drops
+// when the process ends, however it ends.
+class FolderLock {
+public:
+    enum State { Ours, Taken, Unsupported };
+    explicit FolderLock(const std::string& folder) {
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            state_ = Ours;
+            return;
+        }
+        if (errno == EWOULDBLOCK) state_ = Taken;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    FolderLock(FolderLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)), state_(o.state_) {}
+    FolderLock& operator=(FolderLock&&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    State state() const { return state_; }
+    static FolderLock none() { return FolderLock(); }
+
+private:
+    FolderLock() = default;
+    int fd_ = -1;
+    State state_ = Unsupported;
+};
+
 class SqliteSettings final : public Settings {
 public:
     // Sets up a file store that inspect() passed; nullptr and `error` when the file refuses writes.
     static std::unique_ptr<SqliteSettings> onFile(Db db, const std::string& file, Inspection& found, Log& log,
-                                                  const SettingsTuning& tuning, std::string& error) {
+                                                  const SettingsTuning& tuning, FolderLock&& lock,
+                                                  std::string& error) {
         sqlite3* h = db.get();
         std::string mode;
         int rc = query(h, "PRAGMA journal_mode = WAL", [&](sqlite3_stmt* st) { mode = columnText(st, 0); });
@@ -404,10 +659,13 @@ public:
             error = sqlite3_errmsg(h);
             return nullptr;
         }
-        std::unique_ptr<SqliteSettings> s(new SqliteSettings(std::move(db), file, true, log, tuning));
+        std::unique_ptr<SqliteSettings> s(
+            new SqliteSettings(std::move(db), file, true, log, tuning, std::move(lock)));
         if (!s->prepare(error)) return nullptr;
         s->cache_ = std::move(found.cache);
+        s->unreadable_.insert(found.unreadableKeys.begin(), found.unreadableKeys.end());
         sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        sqlite3_busy_timeout(h, kCommitBusyMs);
         if (mode == "wal") {
             s->worker_ = std::make_unique<WalCheckpointer>(file);
             sqlite3_wal_hook(h, &SqliteSettings::onCommit, s.get());
@@ -426,13 +684,26 @@ public:
             error = sqlite3_errmsg(o.db.get());
             return nullptr;
         }
-        std::unique_ptr<SqliteSettings> s(new SqliteSettings(std::move(o.db), kMemory, false, log, {}));
+        std::unique_ptr<SqliteSettings> s(
+            new SqliteSettings(std::move(o.db), kMemory, false, log, {}, FolderLock::none()));
         if (!s->prepare(error)) return nullptr;
         s->cache_ = std::move(cache);
         return s;
     }
 
     ~SqliteSettings() override {
+        if (writer_ && writer_->active()) {
+            const int unsaved = writer_->drain(tuning_.exitWaitMs);
+            flushReports();
+            std::string why = writer_->lastError();
+            if (why.empty()) why = error_;  // the writer's first try has not come back yet
+            if (unsaved > 0)
+                log_.write("settings: " + path_ + " still refused writes at exit (" + why + "); " +
+                           std::to_string(unsaved) + " change" + (unsaved == 1 ? " was" : "s were") +
+                           " not saved");
+        }
+        flushReports();
+        writer_.reset();
         checkpoint();
         worker_.reset();
     }
@@ -454,11 +725,7 @@ public:
     void setInt(std::string_view key, int value) override {
         auto it = cache_.find(key);
         if (unchanged(it, Kind::Int) && it->second.i == value) return;
-        sqlite3_stmt* st = upsert_.get();
-        bindKey(st, key);
-        sqlite3_bind_text(st, 2, "int", 3, SQLITE_STATIC);
-        sqlite3_bind_int(st, 3, value);
-        commit(st, "save", key);
+        save(key, false, Kind::Int, value, 0, {}, keepFor(it, key, Kind::Int));
         Entry& e = slot(it, key, Kind::Int);
         e.i = value;
         if (onChange) onChange(onChangeCtx, "int", key, value, 0, {});
@@ -468,11 +735,7 @@ public:
         auto it = cache_.find(key);
         // Bitwise, so -0 vs 0 and NaN count as changes like any other.
         if (unchanged(it, Kind::Float) && floatBits(it->second.f) == floatBits(value)) return;
-        sqlite3_stmt* st = upsert_.get();
-        bindKey(st, key);
-        sqlite3_bind_text(st, 2, "float", 5, SQLITE_STATIC);
-        sqlite3_bind_double(st, 3, static_cast<double>(value));
-        commit(st, "save", key);
+        save(key, false, Kind::Float, 0, value, {}, keepFor(it, key, Kind::Float));
         Entry& e = slot(it, key, Kind::Float);
         e.f = value;
         if (onChange) onChange(onChangeCtx, "float", key, 0, value, {});
@@ -481,11 +744,7 @@ public:
     void setString(std::string_view key, std::string_view value) override {
         auto it = cache_.find(key);
         if (unchanged(it, Kind::String) && it->second.s == value) return;
-        sqlite3_stmt* st = upsert_.get();
-        bindKey(st, key);
-        sqlite3_bind_text(st, 2, "string", 6, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, textPtr(value), static_cast<int>(value.size()), SQLITE_STATIC);
-        commit(st, "save", key);
+        save(key, false, Kind::String, 0, 0, value, keepFor(it, key, Kind::String));
         Entry& e = slot(it, key, Kind::String);
         e.s.assign(value);  // reuses the old capacity when the key already held a string
         if (onChange) onChange(onChangeCtx, "string", key, 0, 0, e.s);
@@ -493,21 +752,29 @@ public:
 
     void deleteKey(std::string_view key) override {
         auto it = cache_.find(key);
-        if (it == cache_.end() && saved_) return;
-        sqlite3_stmt* st = erase_.get();
-        bindKey(st, key);
-        commit(st, "delete", key);
+        auto bad = unreadable_.find(key);
+        if (it == cache_.end() && bad == unreadable_.end()) return;
+        save(key, true, Kind::Int, 0, 0, {}, false);
         if (it != cache_.end()) cache_.erase(it);
+        if (bad != unreadable_.end()) unreadable_.erase(bad);
         if (onChange) onChange(onChangeCtx, "delete", key, 0, 0, {});
     }
 
     void deleteAll() override {
-        commit(eraseAll_.get(), "delete", "every key");
+        flushReports();
+        if (writer_ && writer_->active()) {
+            writer_->holdClearAll();
+        } else if (run(eraseAll_.get()) != SQLITE_OK) {
+            refused("delete every key");
+            if (writer_) writer_->holdClearAll();
+        }
         cache_.clear();
+        unreadable_.clear();
         if (onChange) onChange(onChangeCtx, "deleteAll", {}, 0, 0, {});
     }
 
     void checkpoint() override {
+        flushReports();
         if (worker_)
             worker_->checkpointOn(db_.get());
         else
@@ -517,8 +784,14 @@ public:
     bool persistent() const override { return persistent_; }
 
 private:
-    SqliteSettings(Db db, std::string path, bool persistent, Log& log, const SettingsTuning& tuning)
-        : db_(std::move(db)), path_(std::move(path)), persistent_(persistent), log_(log), tuning_(tuning) {}
+    SqliteSettings(Db db, std::string path, bool persistent, Log& log, const SettingsTuning& tuning,
+                   FolderLock&& lock)
+        : lock_(std::move(lock)),
+          db_(std::move(db)),
+          path_(std::move(path)),
+          persistent_(persistent),
+          log_(log),
+          tuning_(tuning) {}
 
     bool prepare(std::string& error) {
         auto one = [&](const char* sql, Stmt& out) {
@@ -532,9 +805,17 @@ private:
         return false;
     }
 
-    // After a failed write the file may lag the cache, so every later write goes through.
     bool unchanged(Cache::iterator it, Kind kind) const {
-        return saved_ && it != cache_.end() && it->second.kind == kind;
+        return it != cache_.end() && it->second.kind == kind;
+    }
+
+    // A value on disk that this session has not read as it is goes to the kept table before it is replaced.
+    bool keepFor(Cache::iterator it, std::string_view key, Kind kind) {
+        if (it != cache_.end()) return it->second.loaded && it->second.kind != kind;
+        auto bad = unreadable_.find(key);
+        if (bad == unreadable_.end()) return false;
+        unreadable_.erase(bad);
+        return true;
     }
 
     Entry& slot(Cache::iterator it, std::string_view key, Kind kind) {
@@ -542,12 +823,36 @@ private:
         Entry& e = it->second;
         if (e.kind != kind) e.s.clear();
         e.kind = kind;
+        e.loaded = false;
+        e.warned = false;
         return e;
     }
 
     const Entry* find(std::string_view key, Kind kind) const {
+        flushReports();
         auto it = cache_.find(key);
-        return it != cache_.end() && it->second.kind == kind ? &it->second : nullptr;
+        if (it == cache_.end()) return nullptr;
+        if (it->second.kind == kind) return &it->second;
+        if (!it->second.warned) {
+            it->second.warned = true;
+            log_.write("settings: '" + std::string(key) + "' in " + path_ + " holds " + describe(it->second) +
+                       " but is read as " + kindName(kind) + ", which gives " + zeroOf(kind) +
+                       (it->second.loaded ? "; the stored value is kept if the key is written again" : ""));
+        }
+        return nullptr;
+    }
+
+    static const char* kindName(Kind k) {
+        return k == Kind::Int ? "an int" : k == Kind::Float ? "a float" : "a string";
+    }
+    static const char* zeroOf(Kind k) { return k == Kind::Int ? "0" : k == Kind::Float ? "0.0" : "\"\""; }
+    static std::string describe(const Entry& e) {
+        char text[64];
+        if (e.kind == Kind::Int) std::snprintf(text, sizeof text, "an int (%d)", e.i);
+        if (e.kind == Kind::Float)
+            std::snprintf(text, sizeof text, "a float (%.9g)", static_cast<double>(e.f));
+        if (e.kind == Kind::String) std::snprintf(text, sizeof text, "a string (%zu bytes)", e.s.size());
+        return text;
     }
 
     static void bindKey(sqlite3_stmt* st, std::string_view key) {
@@ -555,21 +860,57 @@ private:
     }
 
     // One statement in autocommit mode: its own transaction, committed when step returns.
-    void commit(sqlite3_stmt* st, const char* verb, std::string_view what) {
-        int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE) {
-            sqlite3_reset(st);
-            failing_ = false;
+    int run(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) error_ = sqlite3_errmsg(db_.get());
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+    // Saves one change: straight to the file when nothing is held, else behind the held changes so
+    // the file only ever sees them in order.
+    void save(std::string_view key, bool erase, Kind kind, int i, float f, std::string_view s, bool keep) {
+        flushReports();
+        if (!writer_ || !writer_->active()) {
+            int rc;
+            if (keep) {
+                rc = keepAndWrite(key, erase, kind, i, f, s);
+            } else {
+                sqlite3_stmt* st = erase ? erase_.get() : upsert_.get();
+                bindKey(st, key);
+                if (!erase) bindValue(st, kind, i, f, s);
+                rc = run(st);
+            }
+            if (rc == SQLITE_OK) return;
+            refused("save '" + std::string(key) + "'");
+            if (!writer_) return;
+        }
+        writer_->hold(key, erase, kind, i, f, s, keep);
+    }
+
+    // Rare (once per damaged or retyped key), so one explicit transaction with freshly prepared SQL.
+    int keepAndWrite(std::string_view key, bool erase, Kind kind, int i, float f, std::string_view s) {
+        Batch b;
+        b.ops.emplace(std::string(key), Pending{erase, kind, i, f, std::string(s), true});
+        return applyBatch(db_.get(), b, error_) ? SQLITE_OK : SQLITE_ERROR;
+    }
+
+    // The first refusal of a run of them is logged; the change itself is held, not dropped.
+    void refused(const std::string& what) {
+        if (!persistent_) {
+            log_.write("settings: could not " + what + " in memory (" + error_ + ")");
             return;
         }
-        std::string message = sqlite3_errmsg(db_.get());
-        sqlite3_reset(st);
-        saved_ = false;
-        // One line per run of failures, not one per write, so a full disk does not flood the log.
-        if (!failing_)
-            log_.write("settings: could not " + std::string(verb) + " '" + std::string(what) + "' in " +
-                       path_ + " (" + message + "); changes last until exit");
-        failing_ = true;
+        if (!writer_) writer_ = std::make_unique<BackgroundWriter>(path_);
+        log_.write("settings: could not " + what + " in " + path_ + " (" + error_ +
+                   "); holding changes in memory and saving them in the background");
+    }
+
+    void flushReports() const {
+        if (!writer_) return;
+        std::vector<std::string> lines;
+        writer_->takeReports(lines);
+        for (auto& l : lines) log_.write(l);
     }
 
     // Runs after each commit, with the write lock already released.
@@ -584,16 +925,18 @@ private:
         return SQLITE_OK;
     }
 
+    FolderLock lock_;  // first, so the folder stays ours until the connection has closed
     Db db_;
     Stmt upsert_, erase_, eraseAll_;
     std::string path_;
     bool persistent_;
     Cache cache_;
+    std::set<std::string, std::less<>> unreadable_;  // keys whose rows on disk could not be read
     Log& log_;
     SettingsTuning tuning_;
-    bool saved_ = true;                        // false once any write failed
-    bool failing_ = false;                     // the last write failed
-    std::unique_ptr<WalCheckpointer> worker_;  // last: stopped before the statements and connection go
+    std::string error_;                         // SQLite's words for the last refused write
+    std::unique_ptr<BackgroundWriter> writer_;  // made at the first refused write
+    std::unique_ptr<WalCheckpointer> worker_;   // last: stopped before the statements and connection go
 };
 
 std::unique_ptr<Settings> inMemory(Log& log, Cache cache, const std::string& line) {
@@ -605,12 +948,13 @@ std::unique_ptr<Settings> inMemory(Log& log, Cache cache, const std::string& lin
 
 std::string ignoredLine(const std::string& file, const Inspection& found) {
     return "settings: " + file + ": ignored " + std::to_string(found.ignored) + " unreadable entr" +
-           (found.ignored == 1 ? "y" : "ies") + " (first " + found.firstIgnored + ")";
+           (found.ignored == 1 ? "y" : "ies") + " (first " + found.firstIgnored +
+           "); each is copied to table " + kKeptTable + " before its key is written again";
 }
 
 // The damaged file goes aside untouched and a fresh store takes its place.
 std::unique_ptr<Settings> replaceDamaged(const std::string& file, const std::string& why, Log& log,
-                                         const SettingsTuning& tuning) {
+                                         const SettingsTuning& tuning, FolderLock&& lock) {
     std::string error;
     std::string moved = moveAside(file, error);
     if (moved.empty())
@@ -622,7 +966,8 @@ std::unique_ptr<Settings> replaceDamaged(const std::string& file, const std::str
     if (o.db) {
         Inspection fresh = inspect(o.db.get());
         if (fresh.verdict == Verdict::Fresh) {
-            if (auto s = SqliteSettings::onFile(std::move(o.db), file, fresh, log, tuning, error)) {
+            if (auto s = SqliteSettings::onFile(std::move(o.db), file, fresh, log, tuning, std::move(lock),
+                                                error)) {
                 log.write("settings: " + file + " " + why + "; moved it to " + moved +
                           " and started a fresh store");
                 return s;
@@ -651,6 +996,17 @@ std::unique_ptr<Settings> Settings::open(const std::string& dir, Log& log, const
         return inMemory(
             log, {}, "settings: cannot create " + folder.string() + " (" + ec.message() + "); " + kNotSaved);
 
+    // A second copy of the game on the same folder plays on the values it finds but never writes them,
+    // so neither copy's progress goes backwards.
+    FolderLock lock(folder.string());
+    if (lock.state() == FolderLock::Taken) {
+        Inspection ro = inspectReadOnly(file);
+        const bool read = ro.verdict == Verdict::Ok || ro.verdict == Verdict::ReadOnly;
+        return inMemory(log, read ? std::move(ro.cache) : Cache{},
+                        "settings: " + folder.string() + " is in use by another running slapfly; " +
+                            (read ? "loaded its values, " : "") + kNotSaved);
+    }
+
     const bool existed = pathExists(file);
     Opened o = openDb(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!o.db && !existed)
@@ -668,7 +1024,8 @@ std::unique_ptr<Settings> Settings::open(const std::string& dir, Log& log, const
         case Verdict::Fresh: {
             std::string error;
             const std::string note = found.ignored ? ignoredLine(file, found) : std::string();
-            if (auto s = SqliteSettings::onFile(std::move(o.db), file, found, log, tuning, error)) {
+            if (auto s = SqliteSettings::onFile(std::move(o.db), file, found, log, tuning, std::move(lock),
+                                                error)) {
                 if (!note.empty()) log.write(note);
                 return s;
             }
@@ -689,11 +1046,11 @@ std::unique_ptr<Settings> Settings::open(const std::string& dir, Log& log, const
                                 "settings: cannot write " + file + " (" + found.error +
                                     "); loaded it read-only, " + kNotSaved);
             if (ro.verdict == Verdict::Damaged) found.why = ro.why;
-            return replaceDamaged(file, found.why, log, tuning);
+            return replaceDamaged(file, found.why, log, tuning, std::move(lock));
         }
         case Verdict::Damaged:
             o.db.reset();
-            return replaceDamaged(file, found.why, log, tuning);
+            return replaceDamaged(file, found.why, log, tuning, std::move(lock));
     }
     return nullptr;
 }
