@@ -145,10 +145,8 @@ bool Autoplay::checkNames() {
     return true;
 }
 
-void Autoplay::beforeFrame() {
-    ++frame_;
-    if (!error_.empty() || !checkNames()) return;
-    UISystem::of(w_).layout();
+// What the last frame changed: the purse at the start, a finished level, a purchase that went through.
+void Autoplay::takeNotes() {
     // The purse is loaded on the controller's first frame.
     if (startPurse_ < 0 && frame_ > 1 && read("GameManager", "isPlaying").found)
         startPurse_ = read("GameManager", "Money").i;
@@ -163,103 +161,133 @@ void Autoplay::beforeFrame() {
                 {lastBuy_, lastPrice_, w_.settings().getInt(lastBuy_), static_cast<int32_t>(done_.size())});
         lastBuy_.clear();
     }
-    if (finished()) return endDrag();
+}
 
+// During the flight: a finger dragged sideways across the middle of the screen.
+bool Autoplay::steerFlight() {
     const bool slapped = read("LevelScript", "Slapped").b;
-    // During the flight: a finger dragged sideways across the middle of the screen.
-    if (slapped && !visible("CollectTap") && !visible("ClaimButton")) {
-        const Vec2 mid{w_.screenWidth() * 0.5f, w_.screenHeight() * 0.45f};
-        dragT_ += 1.0f / 60.0f;
-        const Vec2 p{mid.x + std::sin(dragT_ * 2.0f) * w_.screenWidth() * 0.15f, mid.y};
-        if (!dragging_) {
-            w_.input().press(p);
-            dragging_ = true;
-        } else {
-            w_.input().move(p);
-        }
-        return;
+    if (!slapped || visible("CollectTap") || visible("ClaimButton")) return false;
+    const Vec2 mid{w_.screenWidth() * 0.5f, w_.screenHeight() * 0.45f};
+    dragT_ += 1.0f / 60.0f;
+    const Vec2 p{mid.x + std::sin(dragT_ * 2.0f) * w_.screenWidth() * 0.15f, mid.y};
+    if (!dragging_) {
+        w_.input().press(p);
+        dragging_ = true;
+    } else {
+        w_.input().move(p);
     }
+    return true;
+}
+
+// The shop: buy the cheapest level the purse can pay, then close.
+bool Autoplay::shop() {
+    GameObject* close = visible("CloseButton");
+    if (!close) return false;
+    if (seen_++ < 20) return true;  // let the panel pop in
+    const int32_t purse = numberIn("PurseAmount");
+    const char* best = nullptr;
+    int32_t bestPrice = 0;
+    cheapest_ = INT32_MAX;
+    for (const char* unit : {"Slap", "Earning"}) {
+        const std::string price = std::string(unit) + "Price", buy = std::string(unit) + "Buy";
+        const int32_t p = numberIn(price.c_str());
+        if (p > 0 && p < cheapest_) cheapest_ = p;
+        if (p > 0 && p <= purse && visible(buy.c_str()) && (!best || p < bestPrice))
+            best = unit, bestPrice = p;
+    }
+    if (best) {
+        lastBuy_ = best;
+        lastPrice_ = bestPrice;
+        lastPurse_ = read("GameManager", "Money").i;
+        tap(*visible((std::string(best) + "Buy").c_str()));
+        return true;
+    }
+    seen_ = 0;
+    shopDone_ = true;
+    tap(*close);
+    return true;
+}
+
+// The win panel: read the bonus as it counts up, then collect.
+bool Autoplay::winPanel() {
+    GameObject* claim = visible("ClaimButton");
+    if (!claim) claim = visible("ContinueButton");
+    if (!claim) return false;
+    if (seen_++ < 45) return true;
+    seen_ = 0;
+    pending_.bonus = read("GameManager", "LevelMoney").i;
+    recordNext_ = havePending_;
+    tap(*claim);
+    return true;
+}
+
+// At rest: the level shows its payout and the collect control.
+bool Autoplay::collect() {
+    GameObject* collect = visible("CollectTap");
+    if (!collect) return false;
+    if (seen_++ < 30) return true;
+    seen_ = 0;
+    pending_ = {};
+    pending_.index = w_.settings().getInt("Level");
+    pending_.scenario = read("LevelScript", "scenario").i == 0 ? "bench" : "walking";
+    pending_.level = levelName();
+    pending_.distance = read("LevelScript", "CurrentDist").i;
+    pending_.payout = read("LevelScript", "CollectedMoney").i;
+    havePending_ = true;
+    tap(*collect);
+    return true;
+}
+
+// Between levels: spend the purse in the shop first, then play.
+bool Autoplay::menu() {
+    if (!shopDone_ && !havePending_) {
+        if (GameObject* shop = visible("ShopButton")) {
+            // Prices are only on the shop's cards: open it when they are unknown or look affordable.
+            if (cheapest_ < 0 || cheapest_ <= numberIn("PurseAmount")) {
+                seen_ = 0;
+                tap(*shop);
+                return true;
+            }
+            shopDone_ = true;
+        }
+    }
+    GameObject* play = visible("PlayButton");
+    if (play) tap(*play);
+    return play != nullptr;
+}
+
+// The slap prompt: read it, then tap as the needle reaches full power.
+bool Autoplay::slap() {
+    GameObject* slap = visible("SlapButton");
+    if (!slap) return false;
+    if (seen_++ < 30) return true;
+    if (read("LevelScript", "Power").f >= 0.97f) {
+        seen_ = 0;
+        dragT_ = 0;
+        tap(*slap);
+    }
+    return true;
+}
+
+void Autoplay::beforeFrame() {
+    ++frame_;
+    if (!error_.empty() || !checkNames()) return;
+    UISystem::of(w_).layout();
+    takeNotes();
+    if (finished()) return endDrag();
+    if (steerFlight()) return;
     endDrag();
     if (cooldown_ > 0) {
         --cooldown_;
         return;
     }
-
     if (GameObject* b = visible("ResumeButton")) return tap(*b);
     if (GameObject* b = visible("RetryButton")) {
         ++losses_;
         shopDone_ = false;
         return tap(*b);
     }
-    // The shop: buy the cheapest level the purse can pay, then close.
-    if (GameObject* close = visible("CloseButton")) {
-        if (seen_++ < 20) return;  // let the panel pop in
-        const int32_t purse = numberIn("PurseAmount");
-        const char* best = nullptr;
-        int32_t bestPrice = 0;
-        cheapest_ = INT32_MAX;
-        for (const char* unit : {"Slap", "Earning"}) {
-            const std::string price = std::string(unit) + "Price", buy = std::string(unit) + "Buy";
-            const int32_t p = numberIn(price.c_str());
-            if (p > 0 && p < cheapest_) cheapest_ = p;
-            if (p > 0 && p <= purse && visible(buy.c_str()) && (!best || p < bestPrice))
-                best = unit, bestPrice = p;
-        }
-        if (best) {
-            lastBuy_ = best;
-            lastPrice_ = bestPrice;
-            lastPurse_ = read("GameManager", "Money").i;
-            return tap(*visible((std::string(best) + "Buy").c_str()));
-        }
-        seen_ = 0;
-        shopDone_ = true;
-        return tap(*close);
-    }
-    // The win panel: read the bonus as it counts up, then collect.
-    GameObject* claim = visible("ClaimButton");
-    if (!claim) claim = visible("ContinueButton");
-    if (claim) {
-        if (seen_++ < 45) return;
-        seen_ = 0;
-        pending_.bonus = read("GameManager", "LevelMoney").i;
-        recordNext_ = havePending_;
-        return tap(*claim);
-    }
-    // At rest: the level shows its payout and the collect control.
-    if (GameObject* collect = visible("CollectTap")) {
-        if (seen_++ < 30) return;
-        seen_ = 0;
-        pending_ = {};
-        pending_.index = w_.settings().getInt("Level");
-        pending_.scenario = read("LevelScript", "scenario").i == 0 ? "bench" : "walking";
-        pending_.level = levelName();
-        pending_.distance = read("LevelScript", "CurrentDist").i;
-        pending_.payout = read("LevelScript", "CollectedMoney").i;
-        havePending_ = true;
-        return tap(*collect);
-    }
-    // Between levels: spend the purse in the shop first.
-    if (!shopDone_ && !havePending_) {
-        if (GameObject* shop = visible("ShopButton")) {
-            // Prices are only on the shop's cards: open it when they are unknown or look affordable.
-            if (cheapest_ < 0 || cheapest_ <= numberIn("PurseAmount")) {
-                seen_ = 0;
-                return tap(*shop);
-            }
-            shopDone_ = true;
-        }
-    }
-    if (GameObject* play = visible("PlayButton")) return tap(*play);
-    // The slap prompt: read it, then tap as the needle reaches full power.
-    if (GameObject* slap = visible("SlapButton")) {
-        if (seen_++ < 30) return;
-        if (read("LevelScript", "Power").f >= 0.97f) {
-            seen_ = 0;
-            dragT_ = 0;
-            return tap(*slap);
-        }
-        return;
-    }
+    if (shop() || winPanel() || collect() || menu() || slap()) return;
     seen_ = 0;
 }
 

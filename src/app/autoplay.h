@@ -56,6 +56,14 @@ private:
     void record();
     void endDrag();
     bool checkNames();
+    // One step of a look at the screen each; true when it acted (or waits) this frame.
+    void takeNotes();
+    bool steerFlight();
+    bool shop();
+    bool winPanel();
+    bool collect();
+    bool menu();
+    bool slap();
 
     World& w_;
     int levels_;
