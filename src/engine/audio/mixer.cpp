@@ -27,7 +27,7 @@ const bool clipLoaderRegistered = [] {
 AudioMixer::AudioMixer(World& w) : world_(w) {
     (void)clipLoaderRegistered;
     order = 1000;  // after every other end-of-frame hook, so sounds they start are in this frame's mix
-    if (!w.options().headless) output_ = openSdlAudioOutput(w.log());
+    if (!w.options().headless) output_ = openAudioDevice(w.log());
 }
 
 AudioMixer::~AudioMixer() = default;

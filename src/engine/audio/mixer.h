@@ -17,9 +17,9 @@ public:
     virtual void write(const float* interleaved, int frames) = 0;
 };
 
-// The default SDL audio device at 48 kHz stereo float, fed through a lock-free ring buffer.
-// Returns null after writing one log line when no device can be opened.
-std::unique_ptr<AudioOutput> openSdlAudioOutput(Log& log);
+// The platform's sound device at 48 kHz stereo float (SDL on the desktop, Web Audio in a browser), fed
+// through a ring buffer. Returns null after writing one log line when no device can be opened.
+std::unique_ptr<AudioOutput> openAudioDevice(Log& log);
 // A WAV file (32-bit float stereo, 48 kHz) that receives every block; its header is finished when the
 // recorder is destroyed. Throws std::runtime_error naming the path when the file cannot be written.
 std::unique_ptr<AudioOutput> openWavRecorder(const std::string& path);

@@ -87,7 +87,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> openSdlAudioOutput(Log& log) {
+std::unique_ptr<AudioOutput> openAudioDevice(Log& log) {
     auto out = std::make_unique<SdlOutput>();
     std::string err;
     if (out->open(err)) return out;

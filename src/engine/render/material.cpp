@@ -143,7 +143,10 @@ void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
     if (!readFileBytes(w.contentPath(side), bytes)) return;
     json j = json::parse(bytes, nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw LoadError("content/" + side + ": expected a JSON object");
-    for (auto& [k, v] : j.items()) {
+    for (auto& item : j.items()) {
+        // Named references, not a structured binding: the lambda below captures them.
+        const std::string& k = item.key();
+        const json& v = item.value();
         auto nums = [&](size_t n) {
             if (!v.is_array() || v.size() != n)
                 bad(side, k, "expected " + std::to_string(n) + " numbers, got " + v.dump());
