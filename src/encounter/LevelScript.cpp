@@ -2,9 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "flow/GameManager.h"
+#include "platform/float_text.h"
 #include "platform/settings.h"
 #include "pooling/ObjectPooler.h"
 #include "upgrades/UpgradeSystem.h"
@@ -15,6 +19,35 @@ namespace {
 
 // K is -0.0333333 as written in the design, not -1/30: the meter's samples depend on it.
 constexpr float K = -0.0333333f;
+
+// A flight ends however the physics behaves: past these the ragdoll counts as at rest. Real flights
+// stay within a few hundred metres and well under a minute.
+constexpr float kFlightBounds = 100000;  // metres from the origin along any axis
+constexpr float kFlightSeconds = 120;    // of scaled time
+
+bool InFlightBounds(const Vec3& p) {
+    return std::fabs(p.x) <= kFlightBounds && std::fabs(p.y) <= kFlightBounds &&
+           std::fabs(p.z) <= kFlightBounds;
+}
+
+// Held to the flight bounds (NaN as 0), so a runaway body still reads as a number of metres.
+float HeldToBounds(float z) {
+    if (std::isnan(z)) return 0;
+    return std::fmax(-kFlightBounds, std::fmin(kFlightBounds, z));
+}
+
+// Both factors fit in 33 bits, so the product is exact before it is held to the int range.
+int32_t SaturatingProduct(int64_t a, int64_t b) {
+    const int64_t p = a * b;
+    if (p > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (p < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(p);
+}
+
+std::string FloatText(float v) {
+    char buf[32];
+    return std::string(buf, floatToChars(buf, buf + sizeof buf, v));
+}
 
 // The distance and payout labels change during play; a stack buffer keeps them free of allocations.
 template <class Label>
@@ -102,6 +135,13 @@ void LevelScript::Awake() {
 
 void LevelScript::Start() {
     bestScore = settings().getFloat("bestS");
+    // Only whole flight distances are saved; anything else (inf, NaN, beyond any flight) would never
+    // be beaten and cannot be shown, so it reads as no best yet.
+    if (!(std::fabs(bestScore) <= kFlightBounds)) {
+        debugLog("LevelScript: saved \"bestS\" is " + FloatText(bestScore) +
+                 ", not a flight distance; starting with no best distance");
+        bestScore = 0;
+    }
     if (bestScore > 0) {
         BestScoreLine->setPosition(Vec3{0, 0, bestScore});
         BestScoreLine->gameObject().setActive(true);
@@ -155,7 +195,7 @@ void LevelScript::MainUpdeat() {
         HandRender->color = colors.evaluate(Power);
         return;
     }
-    const float z = CheaterRB->position().z;
+    const float z = HeldToBounds(CheaterRB->position().z);
     DistanceHolder->setPosition(Vec3{0, 0, z});
     const int32_t d = static_cast<int32_t>(z);
     ShowWithUnit(DistanceText, d, 'm');
@@ -323,13 +363,27 @@ Routine LevelScript::WalkSlapScenarior() {
 }
 
 Routine LevelScript::WaitForStopMoving() {
-    while (CheaterRB->velocity().magnitude() > 0.05f) co_await wait::frameEnd();
+    float flown = 0;
+    while (CheaterRB->velocity().magnitude() > 0.05f) {
+        const Vec3 at = CheaterRB->position();
+        if (!InFlightBounds(at) || flown > kFlightSeconds) {
+            debugLog(InFlightBounds(at) ? "LevelScript: the ragdoll is still moving after " +
+                                              FloatText(kFlightSeconds) + " s; treating it as at rest"
+                                        : "LevelScript: the ragdoll left the level's bounds at z " +
+                                              FloatText(at.z) + "; treating it as at rest");
+            break;
+        }
+        co_await wait::frameEnd();
+        flown += time().deltaTime();
+    }
     GameManager& gm = *GameManager::inst;
     gm.UI.SwipeTutorial->setActive(false);
     time().setTimeScale(1);
     time().setFixedDeltaTime(time().timeScale() * 0.02f);
     ObjectPooler::Instance->Instantiat("Money", CheaterRB->transform().position());
-    CollectedMoney = CurrentDist * (UpgradeSystem::init->GetUpgradeLevel("Earning") + 1);
+    // Wide, then held to the int range: a huge distance or level must not pay a negative amount.
+    CollectedMoney =
+        SaturatingProduct(CurrentDist, int64_t{UpgradeSystem::init->GetUpgradeLevel("Earning")} + 1);
     ShowWithUnit(CollectedMoneyText, CollectedMoney, '$');
     CollectButton->setActive(true);
     if (bestScore < static_cast<float>(CurrentDist)) {

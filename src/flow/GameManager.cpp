@@ -1,6 +1,8 @@
 #include "flow/GameManager.h"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/publisher_sdk.h"
@@ -16,6 +18,15 @@ void ShowNumber(const Ref<Text>& label, int32_t value) {
     char buf[16];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     label->setText(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
+}
+
+// Counters and the purse stop at the ends of their range: a wrap would turn a rich player's purse
+// negative and a saved level counter into a negative template index.
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = int64_t{a} + int64_t{b};
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
 }
 
 Joystick& JoystickOn(const Ref<GameObject>& holder) {
@@ -253,7 +264,7 @@ void GameManager::SetLevel(int32_t LevelIndex) {
     if (!levelsSystem.ActiveLevels || levelsSystem.Levels.empty()) return;
     if (levelsSystem.CurrentLevelGo) world().destroy(*levelsSystem.CurrentLevelGo);
     const int32_t count = static_cast<int32_t>(levelsSystem.Levels.size());
-    int32_t index = LevelIndex % count;
+    int32_t index = (LevelIndex % count + count) % count;
     if (levelsSystem.DoPlayThisLevel) {
         if (levelsSystem.PlayThisLevel >= 0 && levelsSystem.PlayThisLevel < count) {
             index = levelsSystem.PlayThisLevel;
@@ -267,7 +278,7 @@ void GameManager::SetLevel(int32_t LevelIndex) {
     levelsSystem.CurrentLevelGo = &world().instantiate(levelsSystem.Levels[static_cast<size_t>(index)],
                                                        Vec3{0, 0, 0}, Quat::identity());
     ShowNumber(UI.CurrentLevel, LevelIndex);
-    ShowNumber(UI.NextLevel, LevelIndex + 1);
+    ShowNumber(UI.NextLevel, SaturatingAdd(LevelIndex, 1));
     if (UI.ControlType == JoystickUse::UseJoystick) UI.Joystick->setActive(true);
 }
 
@@ -300,7 +311,7 @@ void GameManager::Win() {
     isPlaying = false;
     isLost = false;
     isWin = true;
-    CurrentLevel += 1;
+    CurrentLevel = SaturatingAdd(CurrentLevel, 1);
     settings().setInt("Level", CurrentLevel);
 }
 
@@ -355,7 +366,7 @@ void GameManager::Back() {
 // Score and money
 
 void GameManager::AddScore(int32_t Value) {
-    Score += Value;
+    Score = SaturatingAdd(Score, Value);
     ShowNumber(UI.Score, Score);
     if (Score > BestScore) {
         BestScore = Score;
@@ -364,13 +375,13 @@ void GameManager::AddScore(int32_t Value) {
 }
 
 void GameManager::AddMoney(int32_t Value) {
-    Money += Value;
+    Money = SaturatingAdd(Money, Value);
     settings().setInt("Money", Money);
     ShowNumber(UI.Money, Money);
 }
 
 void GameManager::AddLevelMoney(int32_t Value) {
-    LevelMoney += Value;
+    LevelMoney = SaturatingAdd(LevelMoney, Value);
     if (UI.LevelMoney) ShowNumber(UI.LevelMoney, LevelMoney);
 }
 

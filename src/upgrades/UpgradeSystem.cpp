@@ -1,5 +1,6 @@
 #include "upgrades/UpgradeSystem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -74,7 +75,18 @@ void UpgradeSystem::ShowUnits(int32_t StartFrom, int32_t progressUnitsCount) {
     }
     for (int32_t i = StartFrom; i < progressUnitsCount; ++i) {
         UpgradUnit& u = units[static_cast<size_t>(i)];
-        const int32_t stored = settings().getInt(u.Name);
+        int32_t stored = settings().getInt(u.Name);
+        // A stored level past the unit's cap came from elsewhere (no purchase goes past it): the unit
+        // plays at its cap, so the throw and the payout stay within what the design tunes.
+        if (u.MaxUpgrade >= 1 && stored > u.MaxUpgrade) {
+            if (std::find(overCapLogged_.begin(), overCapLogged_.end(), u.Name) == overCapLogged_.end()) {
+                debugLog("UpgradeSystem: saved \"" + u.Name + "\" is " + std::to_string(stored) +
+                         ", above its cap " + std::to_string(u.MaxUpgrade) + "; playing it at " +
+                         std::to_string(u.MaxUpgrade));
+                overCapLogged_.push_back(u.Name);
+            }
+            stored = u.MaxUpgrade;
+        }
         u.UnitUpgradLevel = stored;
         if (stored <= 0) {
             u.UnitUpgradLevel = 1;

@@ -93,6 +93,8 @@ public:
 private:
     void Awake() override;
     void Start() override;
+
+    std::vector<std::string> overCapLogged_;  // units whose stored level past the cap was reported
 };
 
 }  // namespace sf

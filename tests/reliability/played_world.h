@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ namespace rel {
 class PlayedWorld {
 public:
     explicit PlayedWorld(int levels) : run_(commandLine(levels), options(dir_)) {
+        if (!run_.start()) throw std::runtime_error("the main scene did not start");
+    }
+    // `seed` writes into the (not yet created) data folder before the store opens; the log is captured.
+    PlayedWorld(int levels, const std::function<void(const std::string& dataDir)>& seed)
+        : run_(commandLine(levels), options(dir_)) {
+        world().log().capture(true);
+        seed(dir_ / "data");
         if (!run_.start()) throw std::runtime_error("the main scene did not start");
     }
     sf::World& world() { return run_.world(); }
