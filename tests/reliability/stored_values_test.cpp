@@ -87,10 +87,10 @@ const Case kCases[] = {
          EXPECT_EQ(p.settings.getInt("Level"), INT_MAX);
      }},
     {"PurseNearTheTopOfItsRange",
-     {{"Money", "int", "2147483600"}},
+     {{"Money", "int", "2147483646"}, {"Slap", "int", "5"}, {"Earning", "int", "5"}},  // nothing left to buy
      nullptr,
      [](const Played& p) {
-         for (auto& l : p.levels) EXPECT_GT(l.purse, 2147483600 - 1000) << "the purse wrapped";
+         for (auto& l : p.levels) EXPECT_GT(l.purse, 2147483646 - 1000) << "the purse wrapped";
          EXPECT_EQ(p.settings.getInt("Money"), p.levels.back().purse);
      }},
     {"EarningAtTheTopOfItsRange", {{"Earning", "int", "2147483646"}}, nullptr, payoutIsDistanceTimesSix},
@@ -109,10 +109,11 @@ const Case kCases[] = {
      {{"Money", "float", "1400.0"}},
      nullptr,
      [](const Played& p) {
-         EXPECT_EQ(p.linesWith("'Money' in " + p.store + " holds a float (1400) but is read as an int").size(),
-                   1u);
-         EXPECT_EQ(column(p.store, "SELECT type || ' ' || quote(value) FROM settings_kept WHERE key = 'Money'"),
-                   std::vector<std::string>{"float 1400.0"});
+         EXPECT_EQ(
+             p.linesWith("'Money' in " + p.store + " holds a float (1400) but is read as an int").size(), 1u);
+         EXPECT_EQ(
+             column(p.store, "SELECT type || ' ' || quote(value) FROM settings_kept WHERE key = 'Money'"),
+             std::vector<std::string>{"float 1400.0"});
      }},
     {"UnreadableValues",
      {{"Level", "int", "'eleven'"},
@@ -160,7 +161,8 @@ TEST_P(StoredValues, PlayTwoLevelsWithOneLineEachAndNoWrapHangOrLoss) {
             "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type = 'int' OR "
             "type = 'float' OR type = 'string'), value) WITHOUT ROWID;";
         for (const Row& r : c.rows)
-            sql += "INSERT INTO settings VALUES ('" + std::string(r.key) + "', '" + r.type + "', " + r.value + ");";
+            sql += "INSERT INTO settings VALUES ('" + std::string(r.key) + "', '" + r.type + "', " + r.value +
+                   ");";
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     });
