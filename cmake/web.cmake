@@ -36,6 +36,9 @@ target_compile_definitions(platform INTERFACE SLAPFLY_VERSION="${PROJECT_VERSION
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/(sdl_[a-z_]*|gl_window|gl_renderer|sqlite_settings)\\.cpp$")
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
+# The run driver and the built-in player, without the desktop's main and window loop.
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
+list(FILTER APP_SOURCES EXCLUDE REGEX "/(main|desktop)\\.cpp$")
 set(GAME_DIRS flow encounter upgrades toolkit behaviours pooling rewards camera audio mesh)
 set(GAME_SOURCES)
 foreach(d ${GAME_DIRS})
@@ -43,7 +46,7 @@ foreach(d ${GAME_DIRS})
   list(APPEND GAME_SOURCES ${s})
 endforeach()
 
-add_executable(slapfly ${ENGINE_SOURCES} ${GAME_SOURCES} ${WEB_SOURCES})
+add_executable(slapfly ${ENGINE_SOURCES} ${GAME_SOURCES} ${APP_SOURCES} ${WEB_SOURCES})
 target_link_libraries(slapfly PRIVATE platform bullet_web)
 target_include_directories(slapfly PRIVATE ${CMAKE_SOURCE_DIR}/src/engine ${CMAKE_SOURCE_DIR}/src/app)
 target_include_directories(slapfly SYSTEM PRIVATE ${WEB_HOST_HEADERS} ${WEB_HOST_HEADERS}/stb)
@@ -54,3 +57,6 @@ target_link_options(slapfly PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64M
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${DEJAVU}/DejaVuSans.ttf@${DEJAVU}/DejaVuSans.ttf"
   "SHELL:--preload-file ${DEJAVU}/DejaVuSans-Bold.ttf@${DEJAVU}/DejaVuSans-Bold.ttf")
+# Our own page, not emscripten's default shell.
+add_custom_command(TARGET slapfly POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html)
