@@ -1,0 +1,67 @@
+"""Effects (slap hit, money burst, emojis), the gift box with its prize panel, and the trophy prize."""
+from .objects import button, call, label, mesh, obj, rt, ui
+from .output import write
+
+def make_effects():
+    burst = lambda colors, count, speed, size, life, grav=0.0, shape=0: {
+        "type": "ParticleSystem", "looping": False, "duration": 1, "playOnAwake": True, "rateOverTime": 0,
+        "bursts": [{"time": 0, "count": count}], "startLifetime": life[0], "startLifetimeMax": life[1],
+        "startSpeed": speed[0], "startSpeedMax": speed[1], "startSize": size[0], "startSizeMax": size[1],
+        "startColors": colors, "gravityModifier": grav, "drag": 1.5, "shape": shape, "shapeRadius": 0.2,
+        "simulationSpace": 1, "sizeOverLifetimeEnd": 0.2,
+        "colorOverLifetime": {"mode": 0, "colors": [{"time": 0, "color": [1, 1, 1]}], "alphas": [{"time": 0, "alpha": 1}, {"time": 1, "alpha": 0}]}}
+    unactive = lambda t: {"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": t, "EndDelay": 0, "StartDelay": 0}
+    write("templates/fx/hit.json", obj("Hit", comps=[unactive(1.0), burst(["#ffffff", "#fff27a", "#ffb03a"], 40, (4, 9), (0.12, 0.3), (0.3, 0.6))],
+                                       children=[obj("Pow", (0, 0.3, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
+                                                     children=[obj("Text", rot=(0, 180, 0), comps=[{"type": "TextMesh", "text": "SLAP!", "characterSize": 0.7, "fontSize": 10, "bold": True,
+                                                                                                     "color": "#fff04a", "outlineWidth": 0.2, "outlineColor": [0.85, 0.1, 0.25, 1]}])])]))
+    coins = burst(["#ffd84a", "#ffb020", "#fff2a0"], 36, (3, 7), (0.2, 0.35), (0.8, 1.3), grav=1.2)
+    coins["shapeAngle"] = 30
+    write("templates/fx/money.json", obj("Money", comps=[unactive(1.6)], children=[
+        obj("Coins", rot=(-90, 0, 0), comps=[coins]),
+        obj("Plus", (0, 1.6, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
+            children=[obj("Coin", (0, 0, 0), (0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": "sprites/coin.png", "size": [0.9, 0.9]}])])]))
+    for name in ("Happy", "Love", "Angry", "Shock"):
+        write(f"templates/emoji/{name.lower()}.json", obj(name, comps=[unactive(1.4), {"type": "lookAtCamera"}], children=[
+            obj("Face", comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}], children=[
+                obj("Sprite", rot=(0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": f"sprites/emoji_{name.lower()}.png", "size": [0.8, 0.8]}])])]))
+
+
+def make_gift():
+    ribbon = lambda: [mesh("RibbonX", "Cube", "gift_ribbon", (0, 0, 0), (1.02, 1.02, 0.18)),
+                      mesh("RibbonZ", "Cube", "gift_ribbon", (0, 0, 0), (0.18, 1.02, 1.02))]
+    box = obj("Box", (0, -0.6, 0), id="box", comps=[{"type": "Animator", "id": "boxAnim", "controller": "anim/characters/gift_box.json"}], children=[
+        mesh("Base", "Cube", "gift_box", (0, 0, 0), 1, children=ribbon()),
+        obj("Lid", (0, 0.55, 0), children=[mesh("LidMesh", "Cube", "gift_box", (0, 0, 0), (1.15, 0.25, 1.15)),
+                                           mesh("Bow", "Sphere", "gift_ribbon", (0, 0.2, 0), (0.5, 0.25, 0.3))])])
+    light = obj("Light", (0, 0, 0.6), id="light", active=False, comps=[{"type": "Animator", "controller": "anim/characters/spin.json"}], children=[
+        obj("Rays", rot=(0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": "sprites/rays.png", "size": [4, 4], "color": [1, 0.9, 0.4, 0.6]}])])
+    confetti = {"type": "ParticleSystem", "id": "confetti", "looping": False, "playOnAwake": False, "duration": 1, "rateOverTime": 0,
+                "bursts": [{"time": 0, "count": 120}], "startLifetime": 1.5, "startLifetimeMax": 2.5, "startSpeed": 4, "startSpeedMax": 8,
+                "startSize": 0.08, "startSizeMax": 0.16, "gravityModifier": 0.6, "drag": 0.8, "shapeAngle": 40, "shape": 1,
+                "startColors": ["#ff5a7a", "#ffd24a", "#4ad0ff", "#7cff6b", "#c98bff"], "simulationSpace": 1}
+    panel = ui("Canvas", {"type": "RectTransform"}, [{"type": "Canvas", "sortingOrder": 20}, {"type": "CanvasScaler", "referenceResolution": [540, 960], "matchWidthOrHeight": 0.5}],
+               id="canv", children=[
+                   label("Title", "YOUR GIFT", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(520, 90)), 64, id="title"),
+                   button("CollectButton", rt((0.5, 0), pos=(0, 210), size=(340, 110)), "#35c86a", "COLLECT", [call("Collect", True, target="#gift")], caption_size=48),
+                   button("SkipButton", rt((0.5, 0), pos=(0, 100), size=(240, 64)), "#6d6f85", "NO THANKS", [call("Collect", False, target="#gift")], caption_size=28, shadow=False)])
+    holder = obj("PrizeHolder", id="holder", children=[
+        obj("Anim", comps=[{"type": "Tween", "id": "mainAnim", "animateScale": True, "fromScale": [0, 0, 0], "toScale": [1, 1, 1],
+                            "duration": 0.4, "ease": 4, "playOnEnable": True, "useUnscaledTime": False, "deactivateAtStart": False}],
+            children=[box, obj("ObjectHolder", (0, 0, 0), id="objHolder"), light, obj("Confetti", (0, -0.5, 0), (-90, 0, 0), comps=[confetti])]),
+        panel])
+    root = obj("Gift", (0, 0, 4.5), id="gift", comps=[{"type": "GiftScript", "MainPrizeHolder": "#holder", "ObjectHolder": "#objHolder",
+                                                       "Prize_Light_Effect": "#light", "BoxAnimator": "#boxAnim", "Canv": "#canv", "Title": "#title",
+                                                       "Confitty": "#confetti", "BoxAnimationTime": 2, "AutoClose": True, "MainAnimation": "#mainAnim"}],
+               children=[holder])
+    write("templates/gift.json", root)
+    trophy = obj("Trophy", children=[
+        mesh("Base", "Cube", "trophy_base", (0, 0.1, 0), (0.7, 0.2, 0.7)),
+        mesh("Stem", "Cylinder", "trophy_gold", (0, 0.4, 0), (0.16, 0.2, 0.16)),
+        mesh("Cup", "Sphere", "trophy_gold", (0, 0.85, 0), (0.8, 0.7, 0.8)),
+        mesh("Rim", "Cylinder", "trophy_gold", (0, 1.15, 0), (0.85, 0.05, 0.85)),
+        mesh("Handle_L", "Capsule", "trophy_gold", (-0.45, 0.9, 0), (0.1, 0.2, 0.1)),
+        mesh("Handle_R", "Capsule", "trophy_gold", (0.45, 0.9, 0), (0.1, 0.2, 0.1)),
+        obj("Star", (0, 0.85, -0.42), (0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": "sprites/star.png", "size": [0.4, 0.4], "color": "#fff6c0"}])])
+    write("templates/prize.json", trophy)
+
