@@ -53,7 +53,7 @@ target_include_directories(slapfly SYSTEM PRIVATE ${WEB_HOST_HEADERS} ${WEB_HOST
 target_compile_definitions(slapfly PRIVATE SLAPFLY_CONTENT_DIR="/content" SLAPFLY_WEB=1)
 set(DEJAVU /usr/share/fonts/truetype/dejavu)
 target_link_options(slapfly PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=2
-  -sMAX_WEBGL_VERSION=2 -sEXPORTED_RUNTIME_METHODS=ccall
+  -sMAX_WEBGL_VERSION=2 -sEXPORTED_RUNTIME_METHODS=ccall,cwrap -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${DEJAVU}/DejaVuSans.ttf@${DEJAVU}/DejaVuSans.ttf"
   "SHELL:--preload-file ${DEJAVU}/DejaVuSans-Bold.ttf@${DEJAVU}/DejaVuSans-Bold.ttf")

@@ -48,7 +48,11 @@ Autoplay::Autoplay(World& w, int levels)
     : w_(w), levels_(levels), verbose_(std::getenv("SLAPFLY_AUTOPLAY_VERBOSE") != nullptr) {}
 
 GameObject* Autoplay::visible(const char* name) const {
-    GameObject* go = w_.find(name);
+    return visibleControl(w_, name);
+}
+
+GameObject* visibleControl(World& w, const char* name) {
+    GameObject* go = w.find(name);
     if (!go) return nullptr;
     RectTransform* rt = RectTransform::of(*go);
     if (!rt) return nullptr;
@@ -56,11 +60,11 @@ GameObject* Autoplay::visible(const char* name) const {
     rt->screenRect(lo, size);
     if (size.x < 4 || size.y < 4) return nullptr;
     const Vec2 c{lo.x + size.x * 0.5f, lo.y + size.y * 0.5f};
-    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(w_.screenWidth()) ||
-        c.y > static_cast<float>(w_.screenHeight()))
+    if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(w.screenWidth()) ||
+        c.y > static_cast<float>(w.screenHeight()))
         return nullptr;
     // Covered by a panel or a backdrop: a person could not tap it.
-    for (GameObject* hit = UISystem::of(w_).hitTest(c); hit;
+    for (GameObject* hit = UISystem::of(w).hitTest(c); hit;
          hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
         if (hit == go) return go;
     return nullptr;
@@ -79,7 +83,11 @@ void Autoplay::tap(GameObject& go) {
 }
 
 int32_t Autoplay::numberIn(const char* name) const {
-    GameObject* go = w_.find(name);
+    return numberInText(w_, name);
+}
+
+int32_t numberInText(World& w, const char* name) {
+    GameObject* go = w.find(name);
     Text* t = go ? go->getComponent<Text>() : nullptr;
     if (!t) return -1;
     const std::string& s = t->text();

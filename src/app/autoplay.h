@@ -11,6 +11,12 @@
 
 namespace sf {
 
+// The named UI control when a person could tap it: active, on screen, the top-most thing under its
+// centre; else null.
+GameObject* visibleControl(World& w, const char* name);
+// The first whole number in the named object's Text, or -1.
+int32_t numberInText(World& w, const char* name);
+
 struct AutoplayLevel {
     int32_t index = 0;     // the level counter of the finished level (0 for the first)
     std::string scenario;  // "bench" or "walking"

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "run_driver.h"
 #include "web/web_backend.h"
+#include "web/web_probe.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ EM_JS(void, js_publish_summary, (const char* json, int code), {
     window.slapflyExitCode = code;
     console.log("slapfly: run over (" + code + ")");
 });
+EM_JS(void, js_first_frame, (), { window.slapflyFirstFrame = performance.now(); });
 EM_JS(void, js_show_error, (const char* text), {
     if (window.slapflyShowError) window.slapflyShowError(UTF8ToString(text));
 });
@@ -69,7 +71,11 @@ EM_BOOL frame(double nowMs, void*) {
     // The browser skips frames of a hidden tab; a long gap is one frame, as the clock clamps it anyway.
     const double dt = run->lastMs < 0 ? 1.0 / 60.0 : (nowMs - run->lastMs) / 1000.0;
     run->lastMs = nowMs;
-    if (run->driver->step(dt)) return EM_TRUE;
+    if (run->driver->step(dt)) {
+        if (run->driver->frames() == 1) js_first_frame();
+        return EM_TRUE;
+    }
+    sf::setProbedWorld(nullptr);
     const int code = run->driver->finish();
     js_publish_summary(readText(kSummary).c_str(), code);
     return EM_FALSE;
@@ -104,6 +110,7 @@ int main() {
                                              : r.backend->why.c_str());
         return 1;
     }
+    sf::setProbedWorld(&r.driver->world());
     emscripten_request_animation_frame_loop(frame, nullptr);
     return 0;
 }
