@@ -135,6 +135,11 @@ public:
             .field("sortingOrder", &T::sortingOrder);
     }
 
+protected:
+    // Joins the world's drawing lists while enabled; a subclass that overrides these calls them.
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     std::vector<uint8_t> instanced_;  // per slot: holds this renderer's own copy
 };
@@ -294,6 +299,10 @@ public:
     static void describe(TypeInfo<Light>& t);
     // Shines along the transform's forward axis.
     Vec3 direction() const { return transform().forward(); }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Scene-wide look: ambient light, distance fog and the colour behind everything. One per scene.
@@ -306,8 +315,12 @@ public:
     Color clearColor{0, 0, 0, 0};  // alpha 0: the camera's background colour
     float shadowStrength = 0.45f;  // darkness at the middle of a blob shadow
     static void describe(TypeInfo<RenderSettings>& t);
-    // The active one in the world, or null.
+    // The first enabled one in the world, or null.
     static RenderSettings* find(World& w);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Loads (and caches per world) a material, sprite or built-in mesh by content path.

@@ -1,11 +1,14 @@
 #pragma once
-// The OpenGL 3.3 drawing of a world: scene, effects, world labels, blob shadows, then the UI.
-// Needs a current GL context when created and for every frame; no GL types leak out.
+// The OpenGL drawing of a world: each frame its lists are built without GL (frame_builder.h), then
+// submitted by the GL device. Needs a current GL context when created and for every frame; no GL
+// types leak out.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame_lists.h"
+#include "gl_device.h"
 #include "platform/engine.h"
 
 namespace sf {
@@ -28,16 +31,18 @@ public:
 
     // Development overlay text (drawn at the top left when not empty).
     void setOverlay(const char* text);
-    struct Stats {
-        int drawCalls = 0, triangles = 0;
-    };
+    using Stats = DrawStats;
     const Stats& stats() const { return stats_; }
-
-    struct Impl;
+    // The lists of the frame just drawn.
+    const FrameLists& lists() const { return lists_; }
 
 private:
     World& world_;
-    std::unique_ptr<Impl> im_;
+    GlDevice device_;
+    FrameLists lists_;
+    std::string overlay_;
+    int width_ = 540, height_ = 960;
+    int64_t frames_ = 0;
     Stats stats_;
 };
 

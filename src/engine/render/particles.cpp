@@ -72,11 +72,13 @@ void ParticleSystem::describe(TypeInfo<ParticleSystem>& t) {
 SF_COMPONENT(ParticleSystem);
 
 void ParticleSystem::OnEnable() {
+    Renderer::OnEnable();
     world().service<ParticleService>().systems.emplace_back(this);
     if (playOnAwake) play();
 }
 
 void ParticleSystem::OnDisable() {
+    Renderer::OnDisable();
     auto& v = world().service<ParticleService>().systems;
     v.erase(
         std::remove_if(v.begin(), v.end(), [this](const Ref<ParticleSystem>& r) { return r.get() == this; }),

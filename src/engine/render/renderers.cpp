@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "render/render_assets.h"
+#include "render/render_registry.h"
 
 namespace sf {
 
@@ -180,10 +181,8 @@ void RenderSettings::describe(TypeInfo<RenderSettings>& t) {
 SF_COMPONENT(RenderSettings);
 
 RenderSettings* RenderSettings::find(World& w) {
-    for (auto& o : w.objects())
-        if (o->activeInHierarchy() && !o->destroyed())
-            if (auto* r = o->getComponent<RenderSettings>(); r && r->enabled()) return r;
-    return nullptr;
+    const RenderRegistry* reg = w.findService<RenderRegistry>();
+    return reg ? reg->settings() : nullptr;
 }
 
 }  // namespace sf

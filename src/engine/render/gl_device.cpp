@@ -1,0 +1,278 @@
+// The device's GL objects: programs, stream buffers, fixed textures, GPU copies of meshes and
+// images (uploaded again when their version changes), and reading the frame back.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/gl_shaders.h"
+#include "render/gl_state.h"
+
+namespace sf {
+
+namespace {
+
+GLuint compile(GLenum type, const char* body, std::string& err) {
+    GLuint s = glCreateShader(type);
+    const char* src[2] = {shaders::kHeader, body};
+    glShaderSource(s, 2, src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        err = std::string("shader did not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& err) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
+    if (!f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        err = std::string("shader did not link: ") + log;
+        return 0;
+    }
+    return p;
+}
+
+void clampedLinear(bool mipmaps) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// A soft round spot: alpha falls from the middle; `hardness` is the solid part of the radius.
+GLuint makeSpot(int n, float hardness) {
+    std::vector<uint8_t> px(static_cast<size_t>(n) * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = mathf::clamp01((1.0f - r) / (1.0f - hardness));
+            a = a * a * (3 - 2 * a);
+            uint8_t* p = &px[(static_cast<size_t>(y) * n + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(std::lround(mathf::clamp01(a) * 255.0f));
+        }
+    GLuint t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    clampedLinear(false);
+    return t;
+}
+
+void locateUniforms(GlDevice::State& m) {
+    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    m.mViewProj = u(m.meshProg, "uViewProj");
+    m.mColor = u(m.meshProg, "uColor");
+    m.mUnlit = u(m.meshProg, "uUnlit");
+    m.mHasTex = u(m.meshProg, "uHasTex");
+    m.mTex = u(m.meshProg, "uTex");
+    m.mLightDir = u(m.meshProg, "uLightDir");
+    m.mLightColor = u(m.meshProg, "uLightColor");
+    m.mAmbient = u(m.meshProg, "uAmbient");
+    m.mCamPos = u(m.meshProg, "uCamPos");
+    m.mFog = u(m.meshProg, "uFog");
+    m.mFogColor = u(m.meshProg, "uFogColor");
+    m.mFogDensity = u(m.meshProg, "uFogDensity");
+    m.qMVP = u(m.quadProg, "uMVP");
+    m.qTex = u(m.quadProg, "uTex");
+    m.qMode = u(m.quadProg, "uMode");
+    m.qOutline = u(m.quadProg, "uOutline");
+    m.qOutlineColor = u(m.quadProg, "uOutlineColor");
+    m.qSoft = u(m.quadProg, "uSoft");
+}
+
+void makeQuadStream(GlDevice::State& m) {
+    glGenVertexArrays(1, &m.quadVao);
+    glGenBuffers(1, &m.quadVbo);
+    glGenBuffers(1, &m.instVbo);
+    glBindVertexArray(m.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.quadVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex), reinterpret_cast<void*>(20));
+    glBindVertexArray(0);
+}
+
+void makeFixedTextures(GlDevice::State& m, std::string& warning) {
+    const uint8_t px[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m.white);
+    glBindTexture(GL_TEXTURE_2D, m.white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    m.spot = makeSpot(64, 0.35f);
+    m.blob = makeSpot(64, 0.0f);
+
+    Font& f = Font::shared();
+    if (!f.ok()) warning = f.error() + "; texts are not drawn";
+    glGenTextures(1, &m.fontTex);
+    glBindTexture(GL_TEXTURE_2D, m.fontTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlas, Font::kAtlas, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 f.atlas().data());
+    clampedLinear(false);
+    m.fontVersion = f.atlasVersion();
+}
+
+}  // namespace
+
+GlDevice::GlDevice() : s_(std::make_unique<State>()) {}
+
+GlDevice::~GlDevice() {
+    // The context may already be gone at exit; GL names die with it.
+}
+
+bool GlDevice::init(std::string& error, std::string& warning) {
+    State& m = *s_;
+    if (epoxy_gl_version() < 33) {
+        error = "OpenGL 3.3 is not available (have " + std::to_string(epoxy_gl_version() / 10) + "." +
+                std::to_string(epoxy_gl_version() % 10) + ")";
+        return false;
+    }
+    m.meshProg = link(shaders::kMeshVS, shaders::kMeshFS, error);
+    if (!m.meshProg) return false;
+    m.quadProg = link(shaders::kQuadVS, shaders::kQuadFS, error);
+    if (!m.quadProg) return false;
+    locateUniforms(m);
+    makeQuadStream(m);
+    makeFixedTextures(m, warning);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return true;
+}
+
+GlDevice::State::GpuMesh* GlDevice::State::gpuMesh(const Asset<Mesh>& a) {
+    const Mesh* mesh = a.get();
+    if (!mesh || mesh->triangles().empty()) return nullptr;
+    GpuMesh& g = meshes[mesh];
+    const bool stale = g.owner.expired() || g.owner.lock() != a.ptr;
+    if (!stale && g.version == mesh->version()) return &g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.owner = a.ptr;
+    g.version = mesh->version();
+    // Interleaved position, normal, uv; a mesh without normals gets computed ones.
+    const size_t n = mesh->vertexCount();
+    std::vector<Vec3> computed;
+    const std::vector<Vec3>* normals = &mesh->normals();
+    if (normals->size() != n) {
+        Mesh copy = *mesh;
+        copy.recalculateNormals();
+        computed = copy.normals();
+        normals = &computed;
+    }
+    std::vector<float> data(n * 8);
+    for (size_t i = 0; i < n; ++i) {
+        Vec3 p = mesh->vertices()[i], q = (*normals)[i];
+        Vec2 t = i < mesh->uv().size() ? mesh->uv()[i] : Vec2{};
+        float* d = &data[i * 8];
+        d[0] = p.x, d[1] = p.y, d[2] = p.z, d[3] = q.x, d[4] = q.y, d[5] = q.z, d[6] = t.x, d[7] = t.y;
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    std::vector<uint32_t> idx(mesh->triangles().begin(), mesh->triangles().end());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    g.count = static_cast<GLsizei>(idx.size());
+    glBindVertexArray(0);
+    return &g;
+}
+
+GLuint GlDevice::State::texture(const TextureKey& k) {
+    switch (k.builtin) {
+        case TextureKey::Builtin::Sprite: return sprite(*k.asset, *k.sprite);
+        case TextureKey::Builtin::White: return white;
+        case TextureKey::Builtin::Spot: return spot;
+        case TextureKey::Builtin::Blob: return blob;
+        case TextureKey::Builtin::Font: return fontTex;
+    }
+    return white;
+}
+
+GLuint GlDevice::State::sprite(const AssetBase& a, const Sprite& s) {
+    if (s.width <= 0 || s.height <= 0 || s.pixels.size() < static_cast<size_t>(s.width) * s.height * 4)
+        return white;
+    GpuTex& g = textures[&s];
+    const bool stale = g.owner.expired() || g.owner.lock() != a.ptr;
+    if (!stale && g.version == s.version) return g.tex;
+    if (!g.tex) glGenTextures(1, &g.tex);
+    g.owner = a.ptr;
+    g.version = s.version;
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    clampedLinear(true);
+    return g.tex;
+}
+
+void GlDevice::sweep() {
+    State& m = *s_;
+    for (auto it = m.meshes.begin(); it != m.meshes.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = m.meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m.textures.begin(); it != m.textures.end();) {
+        if (it->second.owner.expired()) {
+            glDeleteTextures(1, &it->second.tex);
+            it = m.textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlDevice::readPixels(int w, int h, std::vector<uint8_t>& rgba) {
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL rows start at the bottom; images start at the top.
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = &rgba[static_cast<size_t>(y) * w * 4];
+        uint8_t* b = &rgba[static_cast<size_t>(h - 1 - y) * w * 4];
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
+}  // namespace sf
