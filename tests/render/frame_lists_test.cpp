@@ -148,7 +148,8 @@ TEST_F(Frame, OpaqueMeshesBatchByMaterialAndMesh) {
     for (const DrawCmd* c : cmds) instances += c->instCount;
     EXPECT_EQ(instances, 6);
     EXPECT_EQ(f.instances.size(), 6u * 16);
-    const auto three = std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd* c) { return c->instCount == 3; });
+    const auto three =
+        std::find_if(cmds.begin(), cmds.end(), [](const DrawCmd* c) { return c->instCount == 3; });
     ASSERT_NE(three, cmds.end());
     EXPECT_EQ((*three)->mat, green.get());
     EXPECT_EQ(cmds.back()->mat, late.get()) << "a later queue draws after the default one";

@@ -33,8 +33,9 @@ DrawCmd& beginQuads(FrameLists& f, TextureKey tex, int mode, bool ui, float outl
                     Color outlineColor) {
     if (!f.cmds.empty()) {
         DrawCmd& c = f.cmds.back();
-        if (!c.mesh && c.tex == tex && c.mode == mode && c.ui == ui && c.outline == outline && c.soft == soft &&
-            c.outlineColor == outlineColor && c.first + c.count == static_cast<int>(f.verts.size()))
+        if (!c.mesh && c.tex == tex && c.mode == mode && c.ui == ui && c.outline == outline &&
+            c.soft == soft && c.outlineColor == outlineColor &&
+            c.first + c.count == static_cast<int>(f.verts.size()))
             return c;
     }
     DrawCmd c;

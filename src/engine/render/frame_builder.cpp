@@ -14,11 +14,21 @@ namespace {
 void emitBlended(FrameLists& f) {
     for (const BlendItem& b : f.blends) {
         switch (b.kind) {
-            case DrawKind::Mesh: emitBlendedMesh(b, f); break;
-            case DrawKind::Sprite: emitSprite(*static_cast<const SpriteRenderer*>(b.r), f); break;
-            case DrawKind::Text: emitText(*static_cast<const TextMesh*>(b.r), f); break;
-            case DrawKind::Line: emitLine(*static_cast<const LineRenderer*>(b.r), f); break;
-            case DrawKind::Particles: emitParticles(*static_cast<const ParticleSystem*>(b.r), f); break;
+            case DrawKind::Mesh:
+                emitBlendedMesh(b, f);
+                break;
+            case DrawKind::Sprite:
+                emitSprite(*static_cast<const SpriteRenderer*>(b.r), f);
+                break;
+            case DrawKind::Text:
+                emitText(*static_cast<const TextMesh*>(b.r), f);
+                break;
+            case DrawKind::Line:
+                emitLine(*static_cast<const LineRenderer*>(b.r), f);
+                break;
+            case DrawKind::Particles:
+                emitParticles(*static_cast<const ParticleSystem*>(b.r), f);
+                break;
         }
     }
 }

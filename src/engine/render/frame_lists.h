@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render.h"
 #include "font.h"
+#include "platform/render.h"
 
 namespace sf {
 

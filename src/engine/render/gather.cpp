@@ -65,9 +65,10 @@ void gatherMesh(RenderRegistry::Entry& e, const Material* fallback, FrameLists& 
     const Material* mat = mr->sharedMaterial() ? mr->sharedMaterial() : fallback;
     const Mat4 model = mr->transform().localToWorldMatrix();
     if (mat->blends()) {
-        const float dist = Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - f.view.camPos, f.view.camFwd);
-        f.blends.push_back(
-            {mat->effectiveRenderQueue(), mr->sortingOrder, dist, e.serial, DrawKind::Mesh, mr, &mf->sharedMesh});
+        const float dist =
+            Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - f.view.camPos, f.view.camFwd);
+        f.blends.push_back({mat->effectiveRenderQueue(), mr->sortingOrder, dist, e.serial, DrawKind::Mesh, mr,
+                            &mf->sharedMesh});
     } else {
         f.opaque.push_back({mat->effectiveRenderQueue(), mat, &mf->sharedMesh, model});
         if (mr->receiveShadows) f.receivers.push_back(worldBox(mr->transform(), mesh->bounds()));

@@ -204,7 +204,8 @@ GlDevice::State::GpuMesh* GlDevice::State::gpuMesh(const Asset<Mesh>& a) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     std::vector<uint32_t> idx(mesh->triangles().begin(), mesh->triangles().end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(),
+                 GL_STATIC_DRAW);
     g.count = static_cast<GLsizei>(idx.size());
     glBindVertexArray(0);
     return &g;
@@ -212,11 +213,16 @@ GlDevice::State::GpuMesh* GlDevice::State::gpuMesh(const Asset<Mesh>& a) {
 
 GLuint GlDevice::State::texture(const TextureKey& k) {
     switch (k.builtin) {
-        case TextureKey::Builtin::Sprite: return sprite(*k.asset, *k.sprite);
-        case TextureKey::Builtin::White: return white;
-        case TextureKey::Builtin::Spot: return spot;
-        case TextureKey::Builtin::Blob: return blob;
-        case TextureKey::Builtin::Font: return fontTex;
+        case TextureKey::Builtin::Sprite:
+            return sprite(*k.asset, *k.sprite);
+        case TextureKey::Builtin::White:
+            return white;
+        case TextureKey::Builtin::Spot:
+            return spot;
+        case TextureKey::Builtin::Blob:
+            return blob;
+        case TextureKey::Builtin::Font:
+            return fontTex;
     }
     return white;
 }
@@ -231,7 +237,8 @@ GLuint GlDevice::State::sprite(const AssetBase& a, const Sprite& s) {
     g.owner = a.ptr;
     g.version = s.version;
     glBindTexture(GL_TEXTURE_2D, g.tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 s.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     clampedLinear(true);
     return g.tex;

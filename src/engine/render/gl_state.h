@@ -22,8 +22,8 @@ struct GlDevice::State {
     };
 
     GLuint meshProg = 0, quadProg = 0;
-    GLint mViewProj, mColor, mUnlit, mHasTex, mTex, mLightDir, mLightColor, mAmbient, mCamPos, mFog, mFogColor,
-        mFogDensity;
+    GLint mViewProj, mColor, mUnlit, mHasTex, mTex, mLightDir, mLightColor, mAmbient, mCamPos, mFog,
+        mFogColor, mFogDensity;
     GLint qMVP, qTex, qMode, qOutline, qOutlineColor, qSoft;
     GLuint quadVao = 0, quadVbo = 0, instVbo = 0;
     size_t quadBytes = 0, instBytes = 0;

@@ -38,8 +38,9 @@ void emitDebugLines(const DebugLines& dl, FrameLists& f) {
     const float tanHalf = std::tan(v.fieldOfView * 0.5f * 3.14159265f / 180.0f);
     // One pixel in world units at the point's depth: half the strip's width.
     auto halfWidth = [&](Vec3 p) {
-        const float viewHeight = v.orthographic ? 2 * v.orthographicSize
-                                                : 2 * std::max(Vec3::dot(p - v.camPos, v.camFwd), 0.01f) * tanHalf;
+        const float viewHeight = v.orthographic
+                                     ? 2 * v.orthographicSize
+                                     : 2 * std::max(Vec3::dot(p - v.camPos, v.camFwd), 0.01f) * tanHalf;
         return viewHeight / static_cast<float>(v.height);
     };
     beginQuads(f, TextureKey::of(TextureKey::Builtin::White), 0, false);

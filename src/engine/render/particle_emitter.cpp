@@ -6,8 +6,8 @@ namespace sf {
 
 void emitParticles(const ParticleSystem& ps, FrameLists& f) {
     const Material* mat = ps.sharedMaterial();
-    const TextureKey tex =
-        mat && mat->mainTexture ? TextureKey::of(mat->mainTexture) : TextureKey::of(TextureKey::Builtin::Spot);
+    const TextureKey tex = mat && mat->mainTexture ? TextureKey::of(mat->mainTexture)
+                                                   : TextureKey::of(TextureKey::Builtin::Spot);
     const Color tint = mat ? mat->color : Color::white();
     beginQuads(f, tex, 0, false);
     for (const auto& p : ps.particles()) {

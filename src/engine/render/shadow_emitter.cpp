@@ -26,8 +26,8 @@ void emitBlobShadows(FrameLists& f) {
         const float s = radius * (1.0f + h * 0.1f);
         const float y = ground + 0.02f;
         beginQuads(f, TextureKey::of(TextureKey::Builtin::Blob), 0, false);
-        addQuad(f, {c.x - s, y, c.z - s}, {c.x + s, y, c.z - s}, {c.x + s, y, c.z + s}, {c.x - s, y, c.z + s}, 0, 0,
-                1, 1, {0, 0, 0, a});
+        addQuad(f, {c.x - s, y, c.z - s}, {c.x + s, y, c.z - s}, {c.x + s, y, c.z + s}, {c.x - s, y, c.z + s},
+                0, 0, 1, 1, {0, 0, 0, a});
     }
 }
 

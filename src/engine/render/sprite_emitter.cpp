@@ -13,9 +13,10 @@ void emitSprite(const SpriteRenderer& sr, FrameLists& f) {
     Color col = sr.color;
     if (const Material* mat = sr.sharedMaterial())
         col = {col.r * mat->color.r, col.g * mat->color.g, col.b * mat->color.b, col.a * mat->color.a};
-    beginQuads(f, sr.sprite ? TextureKey::of(sr.sprite) : TextureKey::of(TextureKey::Builtin::White), 0, false);
-    addQuad(f, mm.multiplyPoint3x4({x0, y0, 0}), mm.multiplyPoint3x4({x1, y0, 0}), mm.multiplyPoint3x4({x1, y1, 0}),
-            mm.multiplyPoint3x4({x0, y1, 0}), u0, v0, u1, v1, col);
+    beginQuads(f, sr.sprite ? TextureKey::of(sr.sprite) : TextureKey::of(TextureKey::Builtin::White), 0,
+               false);
+    addQuad(f, mm.multiplyPoint3x4({x0, y0, 0}), mm.multiplyPoint3x4({x1, y0, 0}),
+            mm.multiplyPoint3x4({x1, y1, 0}), mm.multiplyPoint3x4({x0, y1, 0}), u0, v0, u1, v1, col);
 }
 
 }  // namespace sf

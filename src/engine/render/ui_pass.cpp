@@ -115,8 +115,8 @@ void emitOverlay(std::string_view text, FrameLists& f) {
     Font::shared().layout(text, p, f.glyphs, w, h);
     const float pad = p.size * 0.4f, top = height - pad;
     beginQuads(f, TextureKey::of(TextureKey::Builtin::White), 0, true);
-    addQuad(f, {0, top - h - pad, 0}, {w + 2 * pad, top - h - pad, 0}, {w + 2 * pad, height, 0}, {0, height, 0}, 0,
-            0, 1, 1, {0, 0, 0, 0.6f});
+    addQuad(f, {0, top - h - pad, 0}, {w + 2 * pad, top - h - pad, 0}, {w + 2 * pad, height, 0},
+            {0, height, 0}, 0, 0, 1, 1, {0, 0, 0, 0.6f});
     beginQuads(f, TextureKey::of(TextureKey::Builtin::Font), 1, true);
     addGlyphs(f, Mat4::identity(), {pad, top}, {1, 1, 0.6f, 1});
 }
