@@ -3,17 +3,12 @@
 #include <cmath>
 #include <iterator>
 
+#include "physics/conversions.h"
 #include "physics/physics_system.h"
 
 namespace sf {
 
 namespace {
-btVector3 bt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 sfv(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 PhysicsSystem& systemOf(const Component& c) {
     return c.world().service<PhysicsSystem>();

@@ -1,0 +1,26 @@
+#include "data_warnings.h"
+
+#include <cstdio>
+
+namespace sf {
+
+void DataWarnings::warn(const Component& c, const std::string& what) {
+    world_.log().write(c.gameObject().path() + ": " + c.typeName() + ": " + what);
+}
+
+int32_t DataWarnings::layerOf(const GameObject& go) {
+    if (go.layer >= 0 && go.layer < 32) return go.layer;
+    if (!badLayerWarned_)
+        world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) +
+                           "; using 0");
+    badLayerWarned_ = true;
+    return 0;
+}
+
+std::string DataWarnings::num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+    return b;
+}
+
+}  // namespace sf
