@@ -13,7 +13,9 @@ using Key = std::pair<ColliderKey, ColliderKey>;
 using Keys = std::vector<Key>;
 
 Keys keysOf(const ContactEvents& ev, ContactPhase ph) {
-    const auto& list = ph == ContactPhase::Begin ? ev.begins() : ph == ContactPhase::Stay ? ev.stays() : ev.ends();
+    const auto& list = ph == ContactPhase::Begin  ? ev.begins()
+                       : ph == ContactPhase::Stay ? ev.stays()
+                                                  : ev.ends();
     Keys out;
     for (const ContactEvent& e : list) out.push_back({ev.pairOf(ph, e).a, ev.pairOf(ph, e).b});
     return out;
@@ -42,10 +44,10 @@ TEST(ContactEvents, BeginStayEndAcrossSteps) {
     };
     const Step steps[] = {
         {{}, {}, {}, {}},
-        {{{b, c}, {a, b}}, {{a, b}, {b, c}}, {}, {}},                 // reported out of order
-        {{{a, b}, {b, c}, {a, b}}, {}, {{a, b}, {b, c}}, {}},         // two manifolds, one event
-        {{{b, c}}, {}, {{b, c}}, {{a, b}}},                           // a and b part
-        {{{a, bAgain}}, {{a, bAgain}}, {}, {{b, c}}},                  // a new registration begins afresh
+        {{{b, c}, {a, b}}, {{a, b}, {b, c}}, {}, {}},          // reported out of order
+        {{{a, b}, {b, c}, {a, b}}, {}, {{a, b}, {b, c}}, {}},  // two manifolds, one event
+        {{{b, c}}, {}, {{b, c}}, {{a, b}}},                    // a and b part
+        {{{a, bAgain}}, {{a, bAgain}}, {}, {{b, c}}},          // a new registration begins afresh
         {{}, {}, {}, {{a, bAgain}}},
     };
     ContactEvents ev;
@@ -80,7 +82,8 @@ TEST_F(ContactEventsWorld, BeginOnFirstTouchThenStayThenEndOnSeparation) {
     int begunAt = -1;
     for (int i = 0; i < 60 && begunAt < 0; ++i) {
         steps(1);
-        if (!events().begins().empty()) begunAt = i;
+        if (!events().begins().empty())
+            begunAt = i;
         else
             EXPECT_TRUE(events().stays().empty() && events().ends().empty()) << "before touching, step " << i;
     }

@@ -333,7 +333,8 @@ void Bodies::syncAfterStep() {
         if (!p.isFinite() || !q.isFinite() || !sfv(body.getLinearVelocity()).isFinite() ||
             !sfv(body.getAngularVelocity()).isFinite()) {
             if (!(b.warned & BodyRec::InvalidPose))
-                log_.warn(*b.comp, "the simulation produced an invalid pose; the body is put back and stopped");
+                log_.warn(*b.comp,
+                          "the simulation produced an invalid pose; the body is put back and stopped");
             b.warned |= BodyRec::InvalidPose;
             btTransform back = pose(t);
             body.setWorldTransform(back);

@@ -45,7 +45,8 @@ bool Colliders::readParams(ColliderRec& c) {
     ColliderRec::Params p;
     auto clean = [&](float v, const char* field) {
         if (std::isfinite(v)) return v;
-        if (!(c.warned & ColliderRec::NotFinite)) log_.warn(comp, std::string(field) + " must be a finite number");
+        if (!(c.warned & ColliderRec::NotFinite))
+            log_.warn(comp, std::string(field) + " must be a finite number");
         c.warned |= ColliderRec::NotFinite;
         return 0.0f;
     };

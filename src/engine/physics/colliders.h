@@ -20,7 +20,13 @@ class Bodies;
 struct ColliderRec {
     enum Kind : uint8_t { Box, Sphere, Capsule, Plane } kind = Box;
     // Bits of `warned`: each bad field is reported once per collider.
-    enum Warned : uint8_t { BadSize = 1, BadDirection = 2, PlaneOnBody = 4, NotFinite = 8, NegativeMaterial = 16 };
+    enum Warned : uint8_t {
+        BadSize = 1,
+        BadDirection = 2,
+        PlaneOnBody = 4,
+        NotFinite = 8,
+        NegativeMaterial = 16
+    };
     // The component's fields as last applied, bad values already replaced.
     struct Params {
         Vec3 dims, center;  // m, before scale

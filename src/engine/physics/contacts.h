@@ -36,10 +36,10 @@ struct ContactPointRec {
 // One manifold between two colliders, a's key below b's. A pair of colliders may have several.
 struct ContactPair {
     ColliderKey a, b;
-    Ref<Collider> ca, cb;   // unset when the collider is gone
-    bool trigger;           // either side is a trigger
-    int32_t first, count;   // its points in ContactEvents::points()
-    Vec3 relVel;            // m/s, b's velocity minus a's at the first point
+    Ref<Collider> ca, cb;  // unset when the collider is gone
+    bool trigger;          // either side is a trigger
+    int32_t first, count;  // its points in ContactEvents::points()
+    Vec3 relVel;           // m/s, b's velocity minus a's at the first point
     bool operator<(const ContactPair& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 

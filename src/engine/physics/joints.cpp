@@ -83,7 +83,8 @@ void Joints::tryCreate(int32_t ji, float h) {
     int32_t conId = -1;
     if (con) {
         if (con == own) {
-            if (!(j.warned & JointRec::ConnectedToItself)) log_.warn(jc, "connectedBody is the joint's own body");
+            if (!(j.warned & JointRec::ConnectedToItself))
+                log_.warn(jc, "connectedBody is the joint's own body");
             j.warned |= JointRec::ConnectedToItself;
             return;
         }

@@ -8,7 +8,8 @@ namespace sf {
 namespace {
 
 struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers, const Simulation* sim)
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t mask, bool triggers,
+                const Simulation* sim)
         : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers), sim_(sim) {}
     bool needsCollision(btBroadphaseProxy* p) const override {
         if (!(static_cast<uint32_t>(p->m_collisionFilterGroup) & mask_)) return false;

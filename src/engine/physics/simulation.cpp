@@ -52,7 +52,8 @@ struct OverlapFilter final : btOverlapFilterCallback {
         if (!a || !b) return true;
         if (a->body >= 0 && a->body == b->body) return false;
         if (a->mobility == Mobility::Static && b->mobility == Mobility::Static) return false;
-        if (a->mobility != Mobility::Dynamic && b->mobility != Mobility::Dynamic && !a->trigger && !b->trigger)
+        if (a->mobility != Mobility::Dynamic && b->mobility != Mobility::Dynamic && !a->trigger &&
+            !b->trigger)
             return false;
         return true;
     }
