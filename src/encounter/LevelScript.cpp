@@ -116,6 +116,7 @@ void LevelScript::describe(TypeInfo<LevelScript>& t) {
         .field("bestScore", &LevelScript::bestScore);
     t.method("Slap", &LevelScript::Slap)
         .method("Collect", &LevelScript::Collect)
+        .method("PayOut", &LevelScript::PayOut)
         .method("BenshSlap", &LevelScript::BenshSlap)
         .method("WalkSlap", &LevelScript::WalkSlap)
         .method("SlapGuy", &LevelScript::SlapGuy)
@@ -384,6 +385,7 @@ Routine LevelScript::WaitForStopMoving() {
     // Wide, then held to the int range: a huge distance or level must not pay a negative amount.
     CollectedMoney =
         SaturatingProduct(CurrentDist, int64_t{UpgradeSystem::init->GetUpgradeLevel("Earning")} + 1);
+    payoutPaid_ = false;
     ShowWithUnit(CollectedMoneyText, CollectedMoney, '$');
     CollectButton->setActive(true);
     if (bestScore < static_cast<float>(CurrentDist)) {
@@ -414,8 +416,14 @@ void LevelScript::HitObstacle() {
     gm.Lose();
 }
 
-void LevelScript::Collect() {
+void LevelScript::PayOut() {
+    if (payoutPaid_) return;
+    payoutPaid_ = true;
     GameManager::inst->AddMoney(CollectedMoney);
+}
+
+void LevelScript::Collect() {
+    if (!payoutPaid_) GameManager::inst->AddMoney(CollectedMoney);
     GameManager::inst->NextLevel();
 }
 

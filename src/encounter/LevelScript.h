@@ -78,6 +78,7 @@ public:
     void BenshSlap();
     void WalkSlap();
     void Collect();
+    void PayOut();  // the payout into the purse, once per payout shown
 
     void SlapGuy();
     void CharactersFinalPos();
@@ -104,6 +105,8 @@ private:
     Routine MoveToSlap();
     Routine WalkSlapScenarior();
     Routine WaitForStopMoving();
+
+    bool payoutPaid_ = false;  // PayOut ran for the payout on show, so Collect does not pay it again
 };
 
 }  // namespace sf

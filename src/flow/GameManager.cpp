@@ -248,6 +248,7 @@ void GameManager::Load() {
 
 void GameManager::MainMenu() {
     time().setTimeScale(1);
+    paused_ = false;
     UI.MainMenu->setActive(true);
     UI.GamePlayMenu->setActive(false);
     UI.PauseMenu->setActive(false);
@@ -256,6 +257,7 @@ void GameManager::MainMenu() {
     isLost = false;
     isWin = false;
     LevelMoney = 0;
+    StopPresentations();
     SetLevel(CurrentLevel);
     JoystickOn(UI.Joystick).reset();
 }
@@ -284,6 +286,7 @@ void GameManager::SetLevel(int32_t LevelIndex) {
 
 void GameManager::StartGame() {
     time().setTimeScale(1);
+    paused_ = false;
     UI.MainMenu->setActive(false);
     UI.GamePlayMenu->setActive(true);
     UI.PauseMenu->setActive(false);
@@ -297,7 +300,8 @@ void GameManager::Lose() {
     if (isLost || isWin) return;
     if (UI.ControlType == JoystickUse::UseJoystick) UI.Joystick->setActive(false);
     time().setTimeScale(1);
-    startRoutine(ShowLose());
+    paused_ = false;
+    showLose_ = startRoutine(ShowLose());
     isPlaying = false;
     isLost = true;
     isWin = false;
@@ -307,7 +311,8 @@ void GameManager::Win() {
     if (isLost || isWin) return;
     if (UI.ControlType == JoystickUse::UseJoystick) UI.Joystick->setActive(false);
     time().setTimeScale(1);
-    startRoutine(ShowWin());
+    paused_ = false;
+    showWin_ = startRoutine(ShowWin());
     isPlaying = false;
     isLost = false;
     isWin = true;
@@ -343,17 +348,31 @@ Routine GameManager::ShowWin() {
     ShowNumber(UI.LevelMoneyText, LevelMoney);
 }
 
+void GameManager::StopPresentations() {
+    stopRoutine(showWin_);
+    stopRoutine(showLose_);
+    showWin_ = showLose_ = {};
+}
+
 void GameManager::Pause() {
     UI.PauseMenu->setActive(true);
+    // A second Pause keeps the clock the first one stopped.
+    if (!paused_) scaleAtPause_ = time().timeScale() > 0 ? time().timeScale() : 1.0f;
+    paused_ = true;
     time().setTimeScale(0);
 }
 
 void GameManager::Resume() {
-    time().setTimeScale(1);
+    time().setTimeScale(paused_ ? scaleAtPause_ : 1.0f);
+    paused_ = false;
     UI.PauseMenu->setActive(false);
 }
 
 void GameManager::NextLevel() {
+    // The outcome flags stay until the menu; the panels belong to the level being left.
+    StopPresentations();
+    UI.WinMenu->setActive(false);
+    UI.LoseMenu->setActive(false);
     SetLevel(CurrentLevel);
     StartGame();
 }

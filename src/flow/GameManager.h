@@ -196,6 +196,13 @@ private:
     void SetLevel(int32_t LevelIndex);
     Routine ShowWin();
     Routine ShowLose();
+    void StopPresentations();
+
+    // The presentation still waiting or counting, stopped when its level is left.
+    RoutineHandle showWin_, showLose_;
+    // Pause remembers the clock it stopped so Resume puts slow motion back, not full speed.
+    bool paused_ = false;
+    float scaleAtPause_ = 1;
 
     void CameraControl();
 

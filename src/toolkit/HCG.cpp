@@ -50,10 +50,12 @@ void HCG::CallFunctionAfterTime(std::function<void(const std::string&)> callback
 void HCG::CallFunctionAfterTime(std::function<void(Vec3)> callback, Vec3 Value, float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay, Value));
 }
-void HCG::CallFunctionAfterTime(std::function<void(GameObject*)> callback, GameObject* Value, float Delay) {
+void HCG::CallFunctionAfterTime(std::function<void(Ref<GameObject>)> callback, Ref<GameObject> Value,
+                                float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay, Value));
 }
-void HCG::CallFunctionAfterTime(std::function<void(Transform*)> callback, Transform* Value, float Delay) {
+void HCG::CallFunctionAfterTime(std::function<void(Ref<Transform>)> callback, Ref<Transform> Value,
+                                float Delay) {
     startRoutine(CallAfter(std::move(callback), Delay, Value));
 }
 void HCG::CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback,
@@ -100,6 +102,10 @@ bool SameRotation(Quat a, Quat b) {
 float TurnAngle(Quat a, Quat b) {
     return SameRotation(a, b) ? 0.0f : Quat::angle(a, b);
 }
+// The blend takes the short way and can land on the negated target: either sign is arrival.
+bool Arrived(Quat a, Quat b) {
+    return std::fabs(Quat::dot(a, b)) > 0.999999f;
+}
 }  // namespace
 
 Routine HCG::smoothRotTo(Ref<Transform> Trans, Quat ToRot, float T, float Delay, bool Local) {
@@ -108,7 +114,7 @@ Routine HCG::smoothRotTo(Ref<Transform> Trans, Quat ToRot, float T, float Delay,
     auto current = [&] { return Local ? Trans->localRotation() : Trans->rotation(); };
     const Quat start = current();
     const float Angle = TurnAngle(start, ToRot);
-    while (Trans && !SameRotation(current(), ToRot)) {
+    while (Trans && !Arrived(current(), ToRot)) {
         co_await wait::physicsStep();
         if (!Trans) co_return;
         const float fraction = time().deltaTime() * Angle / T;

@@ -23,8 +23,11 @@ public:
     void CallFunctionAfterTime(std::function<void(const std::string&)> callback, const std::string& Value,
                                float Delay);
     void CallFunctionAfterTime(std::function<void(Vec3)> callback, Vec3 Value, float Delay);
-    void CallFunctionAfterTime(std::function<void(GameObject*)> callback, GameObject* Value, float Delay);
-    void CallFunctionAfterTime(std::function<void(Transform*)> callback, Transform* Value, float Delay);
+    // The object is handed over as a reference: it tests false when destroyed during the wait.
+    void CallFunctionAfterTime(std::function<void(Ref<GameObject>)> callback, Ref<GameObject> Value,
+                               float Delay);
+    void CallFunctionAfterTime(std::function<void(Ref<Transform>)> callback, Ref<Transform> Value,
+                               float Delay);
     void CallFunctionAfterTime(std::function<void(const std::string&, int32_t)> callback,
                                const std::string& Val0, int32_t Value, float Delay);
     void CallFunctionAfterTime(std::function<void(int32_t, const std::string&)> callback, int32_t Val0,

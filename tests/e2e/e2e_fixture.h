@@ -59,4 +59,36 @@ inline RunResult runGame(const std::string& args, const TempDir& scratch,
     return r;
 }
 
+// The main scene played in-process: what the player can tap, and taps.
+inline sf::GameObject* visibleIn(sf::World& w, const char* name) {
+    sf::UISystem::of(w).layout();
+    sf::GameObject* go = w.find(name);
+    if (!go) return nullptr;
+    sf::Vec2 lo, size;
+    sf::RectTransform::of(*go)->screenRect(lo, size);
+    for (sf::GameObject* hit = sf::UISystem::of(w).hitTest({lo.x + size.x / 2, lo.y + size.y / 2}); hit;
+         hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
+        if (hit == go) return go;
+    return nullptr;
+}
+
+// Runs 60 fps frames until `done` holds or `seconds` of frames have run.
+template <class F>
+bool waitIn(sf::World& w, F&& done, float seconds = 60) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+        if (done()) return true;
+        w.frame(1 / 60.0f);
+    }
+    return done();
+}
+
+inline void tapIn(sf::World& w, const char* name) {
+    ASSERT_TRUE(waitIn(w, [&] { return visibleIn(w, name) != nullptr; })) << name << " never showed";
+    sf::Vec2 lo, size;
+    sf::RectTransform::of(*visibleIn(w, name))->screenRect(lo, size);
+    w.input().press({lo.x + size.x / 2, lo.y + size.y / 2});
+    w.input().release();
+    w.frame(1 / 60.0f);
+}
+
 }  // namespace sfe

@@ -191,32 +191,9 @@ protected:
     GameManager& gm() { return *GameManager::inst; }
     LevelScript& level() { return *LevelScript::init; }
 
-    GameObject* visible(const char* name) {
-        UISystem::of(w).layout();
-        GameObject* go = w.find(name);
-        if (!go) return nullptr;
-        Vec2 lo, size;
-        RectTransform::of(*go)->screenRect(lo, size);
-        for (GameObject* hit = UISystem::of(w).hitTest({lo.x + size.x / 2, lo.y + size.y / 2}); hit;
-             hit = hit->transform().parent() ? &hit->transform().parent()->gameObject() : nullptr)
-            if (hit == go) return go;
-        return nullptr;
-    }
-    bool waitFor(const std::function<bool()>& done, float seconds = 60) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (done()) return true;
-            w.frame(1 / 60.0f);
-        }
-        return done();
-    }
-    void tap(const char* name) {
-        ASSERT_TRUE(waitFor([&] { return visible(name) != nullptr; })) << name << " never showed";
-        Vec2 lo, size;
-        RectTransform::of(*visible(name))->screenRect(lo, size);
-        w.input().press({lo.x + size.x / 2, lo.y + size.y / 2});
-        w.input().release();
-        w.frame(1 / 60.0f);
-    }
+    GameObject* visible(const char* name) { return visibleIn(w, name); }
+    bool waitFor(const std::function<bool()>& done, float seconds = 60) { return waitIn(w, done, seconds); }
+    void tap(const char* name) { tapIn(w, name); }
     void slapAtFullPower() {
         ASSERT_TRUE(waitFor([&] { return visible("SlapButton") && level().Power >= 0.95f; }))
             << "no full-power moment";

@@ -54,6 +54,28 @@ TEST_F(Ends, PayoutIsTheDistanceTimesEarningPlusOne) {
     }
 }
 
+// PayOut puts the payout on show into the purse once; Collect then only moves on. A later payout
+// (a second throw's rest) can be paid again.
+TEST_F(Ends, PayOutPaysOnceAndCollectDoesNotPayItAgain) {
+    open(kWalkLevel);
+    store().setInt("Money", 50);
+    frames(2);
+    restAt(12.4f);
+    LevelScript& l = ls();
+    const int32_t pay = l.CollectedMoney;
+    l.PayOut();
+    l.PayOut();
+    EXPECT_EQ(gm().Money, 50 + pay);
+    EXPECT_EQ(store().getInt("Money"), 50 + pay);
+    LevelScriptTestAccess::WaitForStopMoving(l);
+    l.PayOut();
+    EXPECT_EQ(gm().Money, 50 + 2 * pay);
+    const Ref<GameObject> level = gm().levelsSystem.CurrentLevelGo;
+    l.Collect();
+    EXPECT_EQ(gm().Money, 50 + 2 * pay);
+    EXPECT_NE(gm().levelsSystem.CurrentLevelGo.get(), level.get());
+}
+
 TEST_F(Ends, BestDistanceIsSavedOnlyWhenStrictlyGreater) {
     open(kWalkLevel);
     store().setFloat("bestS", 3);

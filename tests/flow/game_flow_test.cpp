@@ -264,7 +264,7 @@ TEST_F(GameFlow, NextLevelKeepsTheOutcomeFlagsUntilTheMenu) {
     EXPECT_EQ(levelName(), "Level1");
     EXPECT_TRUE(gm().isPlaying);
     EXPECT_TRUE(gm().isWin);
-    EXPECT_TRUE(active("WinMenu"));  // not hidden by NextLevel
+    EXPECT_FALSE(active("WinMenu"));  // the panel belonged to the level left
     EXPECT_TRUE(active("GamePlayMenu"));
     gm().Lose();  // ignored while the win flag stays set
     EXPECT_FALSE(gm().isLost);
@@ -304,6 +304,82 @@ TEST_F(GameFlow, PauseHoldsThePresentation) {
         frames(1);
         EXPECT_TRUE(active(c.panel));
     }
+}
+
+// Resume puts back the clock that Pause stopped (slow motion included); the fixed step is not touched.
+// A flow step that sets the clock itself while paused wins over the remembered one.
+TEST_F(GameFlow, ResumeRestoresTheClockPauseStopped) {
+    struct Case {
+        const char* what;
+        float before;
+        void (GameManager::*between)();  // run while paused, or null
+        float afterResume;
+    };
+    const Case cases[] = {
+        {"slap wait", 0.2f, nullptr, 0.2f},
+        {"walking throw", 0.8f, nullptr, 0.8f},
+        {"full speed", 1.0f, nullptr, 1.0f},
+        {"stopped clock", 0.0f, nullptr, 1.0f},
+        {"paused twice", 0.2f, &GameManager::Pause, 0.2f},
+        {"back to the menu", 0.2f, &GameManager::Back, 1.0f},
+        {"won while paused", 0.2f, &GameManager::Win, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        frames(1);
+        gm().StartGame();
+        w->time().setTimeScale(c.before);
+        w->time().setFixedDeltaTime(0.0016f);
+        gm().Pause();
+        EXPECT_EQ(w->time().timeScale(), 0.0f);
+        if (c.between) (gm().*c.between)();
+        frames(30);
+        gm().Resume();
+        EXPECT_EQ(w->time().timeScale(), c.afterResume);
+        EXPECT_EQ(w->time().fixedDeltaTime(), 0.0016f);
+        EXPECT_FALSE(active("PauseMenu"));
+    }
+}
+
+// Leaving a level drops its pending outcome panel, whichever way it is left.
+TEST_F(GameFlow, LeavingTheLevelDropsItsPendingPanel) {
+    struct Case {
+        bool win;
+        void (GameManager::*leave)();
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, &GameManager::Back, "win, back"},       {true, &GameManager::MainMenu, "win, menu"},
+        {true, &GameManager::NextLevel, "win, next"},  {false, &GameManager::Back, "loss, back"},
+        {false, &GameManager::MainMenu, "loss, menu"}, {false, &GameManager::NextLevel, "loss, next"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        frames(1);
+        gm().StartGame();
+        gm().AddLevelMoney(3);
+        c.win ? gm().Win() : gm().Lose();
+        frames(20);
+        (gm().*c.leave)();
+        frames(400);
+        EXPECT_FALSE(active("WinMenu"));
+        EXPECT_FALSE(active("LoseMenu"));
+        EXPECT_EQ(logCount("Here"), 0);
+    }
+    // A panel already up is hidden with the level it belonged to, its count-up stopped.
+    open();
+    frames(1);
+    gm().AddLevelMoney(40);
+    gm().Win();
+    frames(80);
+    ASSERT_TRUE(active("WinMenu"));
+    gm().NextLevel();
+    const std::string label = text("WinMoneyLabel");
+    frames(60);
+    EXPECT_FALSE(active("WinMenu"));
+    EXPECT_EQ(text("WinMoneyLabel"), label);
 }
 
 TEST_F(GameFlow, BackWhilePausedShowsTheMenuWithAFreshLevel) {

@@ -81,10 +81,10 @@ TEST_F(HcgTest, ArgumentShapesAndOrders) {
         0);
     hcg->CallFunctionAfterTime(std::function<void(Vec3)>([&](Vec3 v) { log += std::to_string(int(v.y)); }),
                                Vec3{0, 7, 0}, 0);
-    hcg->CallFunctionAfterTime(std::function<void(GameObject*)>([&](GameObject* o) { log += o->name; }), box,
-                               0);
     hcg->CallFunctionAfterTime(
-        std::function<void(Transform*)>([&](Transform* t) { log += t->gameObject().name; }),
+        std::function<void(Ref<GameObject>)>([&](Ref<GameObject> o) { log += o->name; }), box, 0);
+    hcg->CallFunctionAfterTime(
+        std::function<void(Ref<Transform>)>([&](Ref<Transform> t) { log += t->gameObject().name; }),
         &box->transform(), 0);
     hcg->CallFunctionAfterTime(
         std::function<void(const std::string&, int32_t)>(
@@ -97,6 +97,30 @@ TEST_F(HcgTest, ArgumentShapesAndOrders) {
     hcg->CallFunctionAfterTime(std::function<void()>(), 0);  // no callback: nothing, no message
     frames(1);
     EXPECT_EQ(log, "i3Ts7BoxBox[Now 1]<2x>");
+}
+
+TEST_F(HcgTest, AnObjectDestroyedDuringTheWaitReadsAsMissing) {
+    GameObject& other = w.createObject("Other");
+    int called = 0;
+    bool objectLive = true, transformLive = true;
+    hcg->CallFunctionAfterTime(std::function<void(Ref<GameObject>)>([&](Ref<GameObject> o) {
+                                   ++called;
+                                   objectLive = static_cast<bool>(o);
+                               }),
+                               box, 0.5f);
+    hcg->CallFunctionAfterTime(std::function<void(Ref<Transform>)>([&](Ref<Transform> t) {
+                                   ++called;
+                                   transformLive = static_cast<bool>(t);
+                               }),
+                               &box->transform(), 0.5f);
+    frames(2);
+    w.destroy(*box);
+    w.createObject("Reuse");  // a new object may take the freed memory
+    frames(40);
+    EXPECT_EQ(called, 2);
+    EXPECT_FALSE(objectLive);
+    EXPECT_FALSE(transformLive);
+    EXPECT_TRUE(other.activeSelf());
 }
 
 TEST_F(HcgTest, MoveOfTenUnitsAtFixedStep) {
@@ -152,6 +176,25 @@ TEST_F(HcgTest, TurnsCompleteAsTheirFractionSays) {
         EXPECT_GE(steps, c.minSteps) << c.deg;
         EXPECT_LE(steps, c.maxSteps) << c.deg;
         frames(3);
+    }
+}
+
+// A yaw of 270 degrees from identity has a negative dot with the start; the blend lands on the
+// negated target, which is the same orientation and must end the turn as well.
+TEST_F(HcgTest, TurnsEndOnArrivalInEitherHemisphere) {
+    for (float deg : {90.0f, 270.0f, -135.0f}) {
+        SCOPED_TRACE(deg);
+        box->transform().setRotation(Quat::identity());
+        w.time().setFixedDeltaTime(0.02f);
+        const Quat goal = Quat::euler(0, deg, 0);
+        hcg->SmoothRotTo(&box->transform(), goal, 0.5f);
+        frames(60);
+        EXPECT_GT(std::fabs(Quat::dot(box->transform().rotation(), goal)), 0.999999f);
+        // Ended: a rotation set from elsewhere now stays.
+        const Quat elsewhere = Quat::euler(30, 0, 0);
+        box->transform().setRotation(elsewhere);
+        frames(10);
+        EXPECT_GT(Quat::dot(box->transform().rotation(), elsewhere), 0.999999f);
     }
 }
 

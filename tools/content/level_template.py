@@ -63,8 +63,10 @@ def level_canvas(scenario, prompt_text, bonus):
             ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.5], raycast=False)], children=[
                 label("Caption", "YOU EARNED", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -8), size=(400, 40)), 30, color="#ffe9a0"),
                 label("Payout", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 4), size=(400, 84)), 72, id="payout")]),
+            # The payout and the bonus reach the purse here, so leaving from the win panel loses nothing.
             button("CollectTap", rt((0.5, 0), pos=(0, 160), size=(360, 120)), "#35c86a", "COLLECT",
-                   [set_active("#collect", False), gm("PlaySound", "Coins"), gm("AddLevelMoney", bonus), gm("Win")], caption_size=56)]),
+                   [set_active("#collect", False), gm("PlaySound", "Coins"), call("PayOut", type_="LevelScript"),
+                    gm("AddLevelMoney", bonus), gm("Collect"), gm("Win")], caption_size=56)]),
     ]
     if scenario == 1:
         kids.append(ui("UpgradeButtons", rt(**FILL), id="upgrades", active=False, children=[

@@ -93,10 +93,10 @@ def make_main_scene(levels):
                 ui("Coin", rt((0, 0.5), pos=(60, 0), size=(60, 60)), [img(W, sprite="sprites/coin.png", raycast=False)]),
                 label("Money", "0", rt(amin=(0, 0), amax=(1, 1), pos=(40, 0), size=(-80, 0)), 64, color="#3a2d5c", id="winMoney")]),
             ui("CollectHolder", rt((0.5, 0), amax=(0.5, 0), pos=(0, 80), size=(340, 110)), id="collectHolder", children=[
-                button("ClaimButton", rt(**FILL), "#35c86a", "CLAIM",
-                       [call("Collect", type_="LevelScript"), gm("PlaySound", "Coins"), gm("Collect"), gm("Back")], caption_size=52)]),
+                # Paid already at COLLECT; the menu builds the next level once.
+                button("ClaimButton", rt(**FILL), "#35c86a", "CLAIM", [gm("PlaySound", "Coins"), gm("Back")], caption_size=52)]),
             ui("ContinueHolder", rt((0.5, 0), amax=(0.5, 0), pos=(0, 80), size=(340, 110)), id="continueHolder", children=[
-                button("ContinueButton", rt(**FILL), "#4a8df0", "CONTINUE", [call("Collect", type_="LevelScript"), gm("Back")], caption_size=48)])]),
+                button("ContinueButton", rt(**FILL), "#4a8df0", "CONTINUE", [gm("Back")], caption_size=48)])]),
         button("ShopButton", rt((0.5, 0), pos=(0, 120), size=(240, 84)), "#7a5cff", "SHOP", [call("Show", "Shop", type_="UpgradeSystem")], caption_size=38)])
     shop = ui("ShopMenu", rt(**FILL), id="shopMenu", active=False,
               comps=[{"type": "Tween", "id": "shopTween", "animateScale": True, "fromScale": [0.7, 0.7, 0.7], "toScale": [1, 1, 1], "animateAlpha": True,
