@@ -1,0 +1,86 @@
+#pragma once
+// Components: the behaviour on a GameObject. Derive from Component, override the callbacks you need
+// (Awake, Start, Update ...), register it with SF_COMPONENT (see world.h).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+
+namespace sf {
+
+class World;
+class GameObject;
+class Transform;
+class Time;
+class Input;
+class Settings;
+class Log;
+class Random;
+class Collider;
+struct Collision;
+struct TypeDesc;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+    GameObject& gameObject() const { return *go_; }
+    Transform& transform() const;
+    World& world() const;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool isActiveAndEnabled() const;
+    // The registered type, or null for unregistered helper components.
+    const TypeDesc* type() const { return type_; }
+    std::string typeName() const;
+
+    // Runs the body at once up to its first wait; the routine then belongs to this component.
+    RoutineHandle startRoutine(Routine r);
+    void stopRoutine(RoutineHandle h);
+    void stopAllRoutines();
+
+    // Shortcuts to the world's services.
+    Time& time() const;
+    Input& input() const;
+    Settings& settings() const;
+    Log& log() const;
+    Random& random() const;
+    void debugLog(std::string_view line) const;
+
+    template <class T>
+    T* getComponent() const;
+
+protected:
+    // Engine callbacks, in the order the world calls them.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionStay(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}
+
+private:
+    friend class World;
+    friend class GameObject;
+    friend class PhysicsDispatch;
+    GameObject* go_ = nullptr;
+    const TypeDesc* type_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
+    bool isTransform_ = false;
+    uint32_t routines_ = 0;  // live routines owned, so deactivation skips the scan when none
+};
+
+}  // namespace sf

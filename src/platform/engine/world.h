@@ -1,0 +1,192 @@
+#pragma once
+// The world: everything one game needs (scene, clock, services, input, settings, random, log).
+// Create one, load a scene, then call frame() once per frame with the real elapsed time.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/asset.h"
+#include "platform/engine/random.h"
+#include "platform/engine/reflection.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/service.h"
+#include "platform/engine/time.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/math.h"
+
+namespace sf {
+
+class GameObject;
+class Component;
+class Transform;
+class Camera;
+class Settings;
+
+struct WorldOptions {
+    std::string contentDir;  // default: the build's content/ folder
+    std::string dataDir;     // settings store folder; empty: a fresh private folder that is removed
+    uint64_t seed = 1;
+    int screenWidth = 540, screenHeight = 960;
+    bool headless = true;
+    bool logToStderr = false;
+};
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Everything one game needs: scene, clock, physics and other services, input, settings, random, log.
+class World {
+public:
+    explicit World(WorldOptions opt = {});
+    ~World();
+    World(const World&) = delete;
+
+    // One frame given the real elapsed time (seconds).
+    void frame(float realDelta);
+    void runFrames(int n, float realDelta) {
+        for (int i = 0; i < n; ++i) frame(realDelta);
+    }
+
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Settings& settings();
+    const WorldOptions& options() const { return opt_; }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    void setScreenSize(int w, int h) {
+        screenW_ = w;
+        screenH_ = h;
+    }
+
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    void destroy(GameObject& o);  // at the end of the frame
+    void destroy(Component& c);
+
+    // Loads a scene file (path relative to content/) into the world; throws LoadError.
+    std::vector<GameObject*> loadScene(std::string_view path);
+    // Parses (once) and checks a template file; throws LoadError.
+    Prefab loadTemplate(std::string_view path);
+    // A fresh object tree from a template; creation and activation callbacks run inside the call.
+    GameObject& instantiate(const Prefab& p, Transform* parent = nullptr);
+    GameObject& instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // The live tree written back out as scene JSON.
+    std::string dump(const GameObject& root) const;
+    std::string dumpScene() const;
+
+    GameObject* find(std::string_view name) const;  // first active object with that name
+    GameObject* findWithTag(std::string_view tag) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    size_t objectCount() const { return objects_.size(); }
+    Camera* mainCamera() const;
+
+    // Engine subsystems. `service<T>()` creates T(World&) on first use.
+    template <class T>
+    T& service();
+    template <class T>
+    T* findService() const;
+
+    // Routine and callback plumbing used by components.
+    RoutineHandle startRoutine(Component& owner, Routine r);
+    void stopRoutine(RoutineHandle h);
+    void stopRoutinesOf(Component& c);
+    void scheduleWait(detail::RoutinePromise& p, detail::WaitKind kind, float seconds);
+    // Reports a fault caught in a callback as one log line.
+    void reportFault(const Component* c, std::string_view where, std::string_view what);
+    template <class F>
+    void guarded(Component* c, const char* where, F&& f);
+
+    // Types known to the data loader.
+    static const TypeDesc* findType(std::string_view name);
+    static const TypeDesc* findType(const std::type_info& t);
+    static void registerType(TypeDesc* d);
+    static std::vector<const TypeDesc*> types();
+
+    // Called by GameObject and Component.
+    void onActivated(GameObject& o);
+    void onDeactivated(GameObject& o);
+    void componentEnabled(Component& c, bool on);
+    void registerComponent(Component& c);
+    void awakeAndEnable(Component& c);
+
+    std::string contentPath(std::string_view rel) const;
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    friend class Loader;
+    void awakeTree(const std::vector<GameObject*>& created);
+    GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
+    void discardTree(GameObject& root);
+    void flushDestroyed();
+    void resumeTimeWaits();
+    void resumeList(int which);
+    void destroyNow(GameObject& o);
+    Service* getService(const std::type_info& t) const;
+    void putService(const std::type_info& t, std::unique_ptr<Service> s);
+
+    WorldOptions opt_;
+    Time time_;
+    Input input_;
+    Log log_;
+    Random random_;
+    int screenW_, screenH_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> behaviours_;  // every non-transform component, in creation order
+    std::vector<GameObject*> pendingDestroy_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Registration: `SF_COMPONENT(LevelScript)` in the .cpp, with `static void describe(TypeInfo<T>&)`.
+
+namespace detail {
+template <class T>
+struct Registrar {
+    explicit Registrar(const char* name) {
+        static TypeDesc d;
+        d.name = name;
+        d.type = &typeid(T);
+        d.create = []() -> Component* { return new T(); };
+        d.self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        TypeInfo<T> info(d);
+        T::describe(info);
+        World::registerType(&d);
+    }
+};
+}  // namespace detail
+#define SF_COMPONENT(T) static ::sf::detail::Registrar<T> sf_registrar_##T(#T)
+
+template <class T>
+T& World::service() {
+    if (auto* s = getService(typeid(T))) return *static_cast<T*>(s);
+    auto p = std::make_unique<T>(*this);
+    T& r = *p;
+    putService(typeid(T), std::move(p));
+    return r;
+}
+
+template <class T>
+T* World::findService() const {
+    return static_cast<T*>(getService(typeid(T)));
+}
+
+template <class F>
+void World::guarded(Component* c, const char* where, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportFault(c, where, e.what());
+    } catch (...) {
+        reportFault(c, where, "unknown error");
+    }
+}
+
+}  // namespace sf
