@@ -297,7 +297,7 @@ TEST_F(AnimatorTest, BadControllerFilesNameFileAndLocation) {
     } cases[] = {
         {"{", "not valid JSON"},
         {R"({"states": []})", "/states: a controller needs at least one state"},
-        {R"({"states": [{"name": "A"}], "stats": 1})", "/stats: unknown key"},
+        {R"({"states": [{"name": "A"}], "stats": 1})", "/stats: unknown field \"stats\""},
         {R"({"states": [{"name": "A", "clip": "Nope"}]})", "/states/0/clip: no clip named \"Nope\""},
         {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B", "exitTime": 1}]})",
          "/transitions/0/to: no state named \"B\""},
@@ -313,7 +313,7 @@ TEST_F(AnimatorTest, BadControllerFilesNameFileAndLocation) {
          "/clips/0/tracks/0/keys/1/time: key times must increase"},
         {R"({"clips": [{"name": "C", "tracks": [{"bone": "A", "property": "rotation", "keys": [{"time": 0, "value": [0,0]}]}]}],
              "states": [{"name": "A"}]})",
-         "/clips/0/tracks/0/keys/0/value: expected [x, y, z]"},
+         "/clips/0/tracks/0/keys/0/value: expected an array of 3 numbers"},
         {R"({"clips": [)" + clip + R"(], "states": [{"name": "A", "clip": "C"}], "entry": "Z"})",
          "/entry: no state named \"Z\""},
     };

@@ -26,7 +26,7 @@ const BadFile kCases[] = {
      R"({"objects": [{"name": "O", "components": [{"type": "EchoProbe"}, {"type": "FieldProbe", "Speeed": 3}]}]})",
      "/objects/0/components/1/Speeed", "unknown field"},
     {"UnknownObjectField", R"({"objects": [{"name": "O", "colour": 3}]})", "/objects/0/colour", "unknown"},
-    {"UnknownSceneField", R"({"objects": [], "extra": 1})", "/", "extra"},
+    {"UnknownSceneField", R"({"objects": [], "extra": 1})", "/extra", "unknown field"},
     {"WrongTypeInt", PROBE(R"("Speed": "fast")"), "/objects/0/components/0/Speed", "whole number"},
     {"WrongTypeBool", PROBE(R"("Flag": 1)"), "/objects/0/components/0/Flag", "true or false"},
     {"WrongTypeVector", PROBE(R"("Dir": [1, 2])"), "/objects/0/components/0/Dir", "array of 3"},

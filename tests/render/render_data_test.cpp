@@ -98,16 +98,14 @@ TEST_F(RenderTest, BadRenderDataNamesTheFileAndTheField) {
         std::vector<const char*> says;
     };
     const Case cases[] = {
-        {"test/render/bad/color.json",
-         {"content/test/render/bad/color.json", "\"color\"", "expected a colour"}},
-        {"test/render/bad/unknown.json", {"bad/unknown.json", "\"colour\"", "unknown field"}},
-        {"test/render/bad/unlit.json", {"bad/unlit.json", "\"unlit\"", "true or false"}},
-        {"test/render/bad/queue.json", {"bad/queue.json", "\"renderQueue\"", "-1..5000"}},
-        {"test/render/bad/tag.json", {"bad/tag.json", "tags/RenderType", "expected a string"}},
-        {"test/render/bad/texture_escape.json",
-         {"bad/texture_escape.json", "\"texture\"", "leaves content/"}},
+        {"test/render/bad/color.json", {"content/test/render/bad/color.json: /color", "expected a colour"}},
+        {"test/render/bad/unknown.json", {"bad/unknown.json: /colour", "unknown field \"colour\""}},
+        {"test/render/bad/unlit.json", {"bad/unlit.json: /unlit", "true or false"}},
+        {"test/render/bad/queue.json", {"bad/queue.json: /renderQueue", "-1..5000"}},
+        {"test/render/bad/tag.json", {"bad/tag.json: /tags/RenderType", "expected a string"}},
+        {"test/render/bad/texture_escape.json", {"bad/texture_escape.json: /texture", "leaves content/"}},
         {"test/render/bad/broken.json", {"bad/broken.json", "not valid JSON"}},
-        {"test/render/missing.json", {"missing.json", "cannot read"}},
+        {"test/render/missing.json", {"missing.json", "cannot be read"}},
     };
     for (const Case& c : cases) {
         std::string msg;

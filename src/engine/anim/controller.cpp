@@ -3,14 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "anim/anim_system.h"
 #include "data/assets.h"
-#include "data/json_text.h"
+#include "data/json_reader.h"
 
 namespace sf {
 
@@ -53,81 +50,67 @@ namespace {
 
 class Parser {
 public:
-    Parser(std::string file, AnimatorController& c) : file_(std::move(file)), c_(c) {}
+    using Step = JsonReader::Step;
+
+    Parser(std::string file, AnimatorController& c) : r_(std::move(file)), c_(c) {}
 
     void parse(const json& root) {
-        if (!root.is_object())
-            fail("", "expected an object with parameters, clips, states and transitions, got " +
-                         jsonKindOf(root));
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            static const char* known[] = {"parameters", "clips", "states", "transitions", "entry"};
-            if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
-                fail("/" + it.key(),
-                     "unknown key (expected parameters, clips, states, transitions or entry)");
-        }
-        if (auto* p = opt(root, "parameters", "")) parseParameters(*p);
-        if (auto* p = opt(root, "clips", "")) parseClips(*p);
-        const json* st = opt(root, "states", "");
+        r_.object(root, "an object with parameters, clips, states and transitions");
+        r_.onlyKeys(root, {"parameters", "clips", "states", "transitions", "entry"});
+        if (auto* p = opt(root, "parameters")) parseParameters(*p);
+        if (auto* p = opt(root, "clips")) parseClips(*p);
+        const json* st = opt(root, "states");
         if (!st) fail("/states", "a controller needs at least one state");
         parseStates(*st);
-        if (auto* e = opt(root, "entry", "")) {
+        if (auto* e = opt(root, "entry")) {
             std::string name = str(*e, "/entry");
             c_.entry = c_.findState(name);
             if (c_.entry < 0) fail("/entry", "no state named \"" + name + "\"");
         }
-        if (auto* t = opt(root, "transitions", "")) parseTransitions(*t);
+        if (auto* t = opt(root, "transitions")) parseTransitions(*t);
         size_t events = 0;
         for (auto& cl : c_.clips) events = std::max(events, cl.events.size());
         c_.maxEvents = events * 2;  // the current state and a crossfade's destination
     }
 
 private:
-    [[noreturn]] void fail(const std::string& loc, const std::string& what) const {
-        throw LoadError("content/" + file_ + ": " + (loc.empty() ? std::string("/") : loc) + ": " + what);
+    // The checks below stand at `loc`, a JSON pointer the parser builds as it goes.
+    [[noreturn]] void fail(const std::string& loc, const std::string& what) {
+        JsonReader::Visit at(r_, loc);
+        r_.fail(what);
     }
-    const json* opt(const json& obj, const char* key, const std::string&) const {
-        auto it = obj.find(key);
-        return it == obj.end() ? nullptr : &*it;
+    static const json* opt(const json& obj, const char* key) { return JsonReader::optional(obj, key); }
+    void onlyKeys(const json& obj, const std::string& loc, std::initializer_list<std::string_view> keys) {
+        JsonReader::Visit at(r_, loc);
+        r_.onlyKeys(obj, keys);
     }
-    void onlyKeys(const json& obj, const std::string& loc, std::initializer_list<const char*> keys) const {
-        if (!obj.is_object()) fail(loc, "expected an object, got " + jsonKindOf(obj));
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            bool ok = false;
-            for (const char* k : keys) ok = ok || it.key() == k;
-            if (!ok) {
-                std::string list;
-                for (const char* k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
-                fail(loc + "/" + it.key(), "unknown key (expected one of " + list + ")");
-            }
-        }
+    const json& arr(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.array(j);
     }
-    const json& arr(const json& j, const std::string& loc) const {
-        if (!j.is_array()) fail(loc, "expected an array, got " + jsonKindOf(j));
-        return j;
+    std::string str(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.string(j);
     }
-    std::string str(const json& j, const std::string& loc) const {
-        if (!j.is_string()) fail(loc, "expected a string, got " + jsonKindOf(j));
-        return j.get<std::string>();
+    float num(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.number(j);
     }
-    float num(const json& j, const std::string& loc) const {
-        if (!j.is_number()) fail(loc, "expected a number, got " + jsonKindOf(j));
-        double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > 3.4e38)
-            fail(loc, "expected a finite number, got " + j.dump());
-        return static_cast<float>(d);
+    int32_t whole(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.integer(j);
     }
-    bool boolean(const json& j, const std::string& loc) const {
-        if (!j.is_boolean()) fail(loc, "expected true or false, got " + jsonKindOf(j));
-        return j.get<bool>();
+    bool boolean(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.boolean(j);
     }
-    Vec3 vec3(const json& j, const std::string& loc) const {
-        if (!j.is_array() || j.size() != 3) fail(loc, "expected [x, y, z], got " + jsonKindOf(j));
-        return {num(j[0], loc + "/0"), num(j[1], loc + "/1"), num(j[2], loc + "/2")};
+    Vec3 vec3(const json& j, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.vec3(j);
     }
-    const json& need(const json& obj, const char* key, const std::string& loc) const {
-        auto it = obj.find(key);
-        if (it == obj.end()) fail(loc, std::string("missing \"") + key + "\"");
-        return *it;
+    const json& need(const json& obj, const char* key, const std::string& loc) {
+        JsonReader::Visit at(r_, loc);
+        return r_.required(obj, key);
     }
 
     void parseParameters(const json& ps) {
@@ -152,16 +135,14 @@ private:
                 ap.type = AnimatorParameterType::Trigger;
             else
                 fail(loc + "/type", "expected float, int, bool or trigger, got \"" + t + "\"");
-            if (auto* d = opt(p, "default", loc)) {
+            if (auto* d = opt(p, "default")) {
                 std::string dl = loc + "/default";
                 switch (ap.type) {
                     case AnimatorParameterType::Float:
                         ap.f = num(*d, dl);
                         break;
                     case AnimatorParameterType::Int:
-                        if (!d->is_number_integer())
-                            fail(dl, "expected a whole number, got " + jsonKindOf(*d));
-                        ap.i = d->get<int32_t>();
+                        ap.i = whole(*d, dl);
                         break;
                     case AnimatorParameterType::Bool:
                         ap.b = boolean(*d, dl);
@@ -192,9 +173,9 @@ private:
             clip.name = str(need(cj, "name", loc), loc + "/name");
             for (auto& o : c_.clips)
                 if (o.name == clip.name) fail(loc + "/name", "clip \"" + clip.name + "\" is defined twice");
-            if (auto* l = opt(cj, "loop", loc)) clip.loop = boolean(*l, loc + "/loop");
+            if (auto* l = opt(cj, "loop")) clip.loop = boolean(*l, loc + "/loop");
             float lastKey = 0;
-            if (auto* ts = opt(cj, "tracks", loc)) {
+            if (auto* ts = opt(cj, "tracks")) {
                 arr(*ts, loc + "/tracks");
                 for (size_t k = 0; k < ts->size(); ++k) {
                     std::string tl = loc + "/tracks/" + std::to_string(k);
@@ -221,7 +202,7 @@ private:
                     for (auto& other : clip.tracks)
                         if (other.binding == tr.binding)
                             fail(tl, "bone \"" + bone + "\" has two " + prop + " tracks in this clip");
-                    if (auto* ip = opt(tj, "interpolation", tl)) {
+                    if (auto* ip = opt(tj, "interpolation")) {
                         std::string m = str(*ip, tl + "/interpolation");
                         if (m == "constant")
                             tr.constant = true;
@@ -246,13 +227,13 @@ private:
                     clip.tracks.push_back(std::move(tr));
                 }
             }
-            if (auto* l = opt(cj, "length", loc)) {
+            if (auto* l = opt(cj, "length")) {
                 clip.length = num(*l, loc + "/length");
                 if (!(clip.length > 0)) fail(loc + "/length", "a clip's length must be above 0");
             } else {
                 clip.length = lastKey > 0 ? lastKey : 1.0f;
             }
-            if (auto* es = opt(cj, "events", loc)) {
+            if (auto* es = opt(cj, "events")) {
                 arr(*es, loc + "/events");
                 for (size_t k = 0; k < es->size(); ++k) {
                     std::string el = loc + "/events/" + std::to_string(k);
@@ -265,11 +246,11 @@ private:
                                                std::to_string(clip.length) + ")");
                     ev.function = str(need(ej, "function", el), el + "/function");
                     if (ev.function.empty()) fail(el + "/function", "an event needs a method name");
-                    if (auto* a = opt(ej, "arg", el)) {
+                    if (auto* a = opt(ej, "arg")) {
                         if (a->is_boolean())
                             ev.arg = Arg(a->get<bool>());
                         else if (a->is_number_integer())
-                            ev.arg = Arg(a->get<int32_t>());
+                            ev.arg = Arg(whole(*a, el + "/arg"));
                         else if (a->is_number())
                             ev.arg = Arg(num(*a, el + "/arg"));
                         else if (a->is_string())
@@ -287,14 +268,14 @@ private:
         }
     }
 
-    int clipByName(const json& j, const std::string& loc) const {
+    int clipByName(const json& j, const std::string& loc) {
         std::string name = str(j, loc);
         for (size_t i = 0; i < c_.clips.size(); ++i)
             if (c_.clips[i].name == name) return static_cast<int>(i);
         fail(loc, "no clip named \"" + name + "\"");
     }
 
-    int floatParam(const json& j, const std::string& loc) const {
+    int floatParam(const json& j, const std::string& loc) {
         std::string name = str(j, loc);
         int p = c_.findParameter(name);
         if (p < 0) fail(loc, "no parameter named \"" + name + "\"");
@@ -316,8 +297,8 @@ private:
             if (s.name.empty()) fail(loc + "/name", "a state needs a name");
             if (s.name == "any") fail(loc + "/name", "\"any\" is reserved for transitions from any state");
             if (c_.findState(s.name) >= 0) fail(loc + "/name", "state \"" + s.name + "\" is defined twice");
-            const json* clip = opt(sj, "clip", loc);
-            const json* blend = opt(sj, "blend", loc);
+            const json* clip = opt(sj, "clip");
+            const json* blend = opt(sj, "blend");
             if (clip && blend) fail(loc, "a state has either a clip or a blend, not both");
             if (clip) s.motions.push_back({clipByName(*clip, loc + "/clip"), 0});
             if (blend) {
@@ -337,8 +318,8 @@ private:
                     s.motions.push_back(m);
                 }
             }
-            if (auto* sp = opt(sj, "speed", loc)) s.speed = num(*sp, loc + "/speed");
-            if (auto* sp = opt(sj, "speedParameter", loc))
+            if (auto* sp = opt(sj, "speed")) s.speed = num(*sp, loc + "/speed");
+            if (auto* sp = opt(sj, "speedParameter"))
                 s.speedParameter = floatParam(*sp, loc + "/speedParameter");
             c_.states.push_back(std::move(s));
         }
@@ -360,24 +341,24 @@ private:
                 fail(loc + "/from", "no state named \"" + from + "\" (or \"any\")");
             std::string to = str(need(tj, "to", loc), loc + "/to");
             if ((t.to = c_.findState(to)) < 0) fail(loc + "/to", "no state named \"" + to + "\"");
-            if (auto* d = opt(tj, "duration", loc)) {
+            if (auto* d = opt(tj, "duration")) {
                 t.duration = num(*d, loc + "/duration");
                 if (t.duration < 0) fail(loc + "/duration", "a crossfade cannot last less than 0 seconds");
             }
-            if (auto* e = opt(tj, "exitTime", loc)) {
+            if (auto* e = opt(tj, "exitTime")) {
                 if (t.from < 0) fail(loc + "/exitTime", "a transition from any state has no exit time");
                 t.hasExitTime = true;
                 t.exitTime = num(*e, loc + "/exitTime");
                 if (t.exitTime < 0) fail(loc + "/exitTime", "exit time cannot be negative");
             }
-            if (auto* o = opt(tj, "offset", loc)) {
+            if (auto* o = opt(tj, "offset")) {
                 t.offset = num(*o, loc + "/offset");
                 if (t.offset < 0 || t.offset > 1)
                     fail(loc + "/offset", "offset is a normalized time from 0 to 1");
             }
-            if (auto* s = opt(tj, "canTransitionToSelf", loc))
+            if (auto* s = opt(tj, "canTransitionToSelf"))
                 t.canTransitionToSelf = boolean(*s, loc + "/canTransitionToSelf");
-            if (auto* cs = opt(tj, "conditions", loc)) {
+            if (auto* cs = opt(tj, "conditions")) {
                 arr(*cs, loc + "/conditions");
                 for (size_t k = 0; k < cs->size(); ++k)
                     t.conditions.push_back(condition((*cs)[k], loc + "/conditions/" + std::to_string(k)));
@@ -391,7 +372,7 @@ private:
         for (auto& t : rest) c_.transitions.push_back(std::move(t));
     }
 
-    AnimCondition condition(const json& cj, const std::string& loc) const {
+    AnimCondition condition(const json& cj, const std::string& loc) {
         onlyKeys(cj, loc, {"parameter", "mode", "threshold"});
         AnimCondition c;
         std::string name = str(need(cj, "parameter", loc), loc + "/parameter");
@@ -400,7 +381,7 @@ private:
         const AnimatorParameterType type = c_.parameters[c.parameter].type;
         const bool flag = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
         std::string mode = flag ? "if" : "";
-        if (auto* m = opt(cj, "mode", loc)) mode = str(*m, loc + "/mode");
+        if (auto* m = opt(cj, "mode")) mode = str(*m, loc + "/mode");
         if (mode.empty()) fail(loc, std::string("a ") + parameterTypeName(type) + " condition needs a mode");
         static const std::pair<const char*, AnimCondMode> modes[] = {
             {"if", AnimCondMode::If},           {"ifNot", AnimCondMode::IfNot},
@@ -430,17 +411,17 @@ private:
         }
         if (!flag) {
             const json& th = need(cj, "threshold", loc);
-            if (type == AnimatorParameterType::Int && !th.is_number_integer())
-                fail(loc + "/threshold", "expected a whole number, got " + jsonKindOf(th));
-            c.threshold = num(th, loc + "/threshold");
-        } else if (opt(cj, "threshold", loc)) {
+            c.threshold = type == AnimatorParameterType::Int
+                              ? static_cast<float>(whole(th, loc + "/threshold"))
+                              : num(th, loc + "/threshold");
+        } else if (opt(cj, "threshold")) {
             fail(loc + "/threshold",
                  std::string("a ") + parameterTypeName(type) + " condition has no threshold");
         }
         return c;
     }
 
-    std::string file_;
+    JsonReader r_;
     AnimatorController& c_;
 };
 
@@ -448,11 +429,9 @@ std::shared_ptr<void> loadControllerAsset(World& w, const std::string& rel) {
     auto& cache = w.service<AnimatorSystem>().controllers;
     auto it = cache.find(rel);
     if (it != cache.end()) return it->second;
-    std::ifstream in(w.contentPath(rel), std::ios::binary);
-    if (!in) throw LoadError("content/" + rel + ": cannot open the animator controller file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto c = parseAnimatorController(ss.str(), rel);
+    auto c = std::make_shared<AnimatorController>();
+    c->path = rel;
+    Parser(rel, *c).parse(readJsonFile(w, rel));
     cache.emplace(rel, c);
     return c;
 }
@@ -465,15 +444,9 @@ struct RegisterLoader {
 
 std::shared_ptr<AnimatorController> parseAnimatorController(const std::string& text,
                                                             const std::string& file) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw LoadError("content/" + file + ": not valid JSON: " + e.what());
-    }
     auto c = std::make_shared<AnimatorController>();
     c->path = file;
-    Parser(file, *c).parse(root);
+    Parser(file, *c).parse(parseJsonText(text, file));
     return c;
 }
 

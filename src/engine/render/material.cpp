@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "data/assets.h"
-#include "data/json_text.h"
+#include "data/json_reader.h"
 #include "render/render_assets.h"
 
 namespace sf {
@@ -77,60 +77,35 @@ std::shared_ptr<Material> RenderAssets::defaultMaterial() {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& file, const std::string& field, const std::string& what) {
-    throw LoadError("content/" + file + ": field \"" + field + "\": " + what);
-}
-
-Color parseColor(const json& j, const std::string& file, const std::string& field) {
-    if (j.is_string()) {
-        Color c;
-        if (parseHexColor(j.get<std::string>(), c)) return c;
-    } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        float c[4] = {0, 0, 0, 1};
-        for (size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) bad(file, field, "expected numbers in [r, g, b, a]");
-            c[i] = j[i].get<float>();
-        }
-        return {c[0], c[1], c[2], c[3]};
-    }
-    bad(file, field, "expected a colour \"#rrggbb\" or [r, g, b, a], got " + j.dump());
-}
+using Step = JsonReader::Step;
 
 std::shared_ptr<Material> parseMaterial(World& w, const std::string& rel) {
-    std::string bytes;
-    if (!readFileBytes(w.contentPath(rel), bytes))
-        throw LoadError("content/" + rel + ": cannot read the material file");
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded()) throw LoadError("content/" + rel + ": not valid JSON");
-    if (!j.is_object())
-        throw LoadError("content/" + rel + ": expected a JSON object with the material's fields");
+    const json j = readJsonFile(w, rel);
+    JsonReader r(rel);
+    r.object(j, "an object with the material's fields");
+    r.onlyKeys(j, {"color", "unlit", "transparent", "renderQueue", "texture", "tags"});
     auto m = std::make_shared<Material>();
     m->name = rel;
     bool tagsGiven = false;
     for (auto& [k, v] : j.items()) {
-        if (k == "color")
-            m->color = parseColor(v, rel, k);
-        else if (k == "unlit" || k == "transparent") {
-            if (!v.is_boolean()) bad(rel, k, "expected true or false, got " + v.dump());
-            (k == "unlit" ? m->unlit : m->transparent) = v.get<bool>();
+        Step s(r, k);
+        if (k == "color") {
+            m->color = r.colour(v);
+        } else if (k == "unlit" || k == "transparent") {
+            (k == "unlit" ? m->unlit : m->transparent) = r.boolean(v);
         } else if (k == "renderQueue") {
-            if (!v.is_number_integer() || v.get<int64_t>() < -1 || v.get<int64_t>() > 5000)
-                bad(rel, k, "expected an integer in -1..5000, got " + v.dump());
-            m->renderQueue = v.get<int32_t>();
+            m->renderQueue = r.integer(v);
+            if (m->renderQueue < -1 || m->renderQueue > 5000)
+                r.fail("expected a render queue in -1..5000, got " + v.dump());
         } else if (k == "texture") {
-            if (!v.is_string()) bad(rel, k, "expected a PNG path, got " + v.dump());
-            std::string where = "content/" + rel + ": field \"texture\"";
-            m->mainTexture = loadSprite(w, checkContentPath(w, v.get<std::string>(), where));
-        } else if (k == "tags") {
-            if (!v.is_object())
-                bad(rel, k, "expected {\"RenderType\": \"Opaque\"}-style pairs, got " + v.dump());
+            m->mainTexture = loadSprite(w, checkContentPath(w, r.string(v), r.where()));
+        } else {
+            r.object(v, "{\"RenderType\": \"Opaque\"}-style pairs");
             for (auto& [tk, tv] : v.items()) {
-                if (!tv.is_string()) bad(rel, "tags/" + tk, "expected a string, got " + tv.dump());
-                m->setOverrideTag(tk, tv.get<std::string>());
+                Step t(r, tk);
+                m->setOverrideTag(tk, r.string(tv));
             }
             tagsGiven = true;
-        } else {
-            bad(rel, k, "unknown field (known: color, unlit, transparent, renderQueue, texture, tags)");
         }
     }
     if (!tagsGiven) m->setOverrideTag("RenderType", m->transparent ? "Transparent" : "Opaque");
@@ -141,31 +116,30 @@ std::shared_ptr<Material> parseMaterial(World& w, const std::string& rel) {
 void readSpriteSettings(World& w, const std::string& rel, Sprite& s) {
     std::string side = rel.substr(0, rel.rfind('.')) + ".sprite.json", bytes;
     if (!readFileBytes(w.contentPath(side), bytes)) return;
-    json j = json::parse(bytes, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw LoadError("content/" + side + ": expected a JSON object");
+    const json j = parseJsonText(bytes, side);
+    JsonReader r(side);
+    r.object(j, "an object with the sprite's import settings");
+    r.onlyKeys(j, {"border", "pivot", "pixelsPerUnit"});
     for (auto& item : j.items()) {
         // Named references, not a structured binding: the lambda below captures them.
         const std::string& k = item.key();
         const json& v = item.value();
-        auto nums = [&](size_t n) {
-            if (!v.is_array() || v.size() != n)
-                bad(side, k, "expected " + std::to_string(n) + " numbers, got " + v.dump());
-            for (auto& e : v)
-                if (!e.is_number() || e.get<float>() < 0)
-                    bad(side, k, "expected numbers of 0 or more, got " + v.dump());
+        Step at(r, k);
+        float a[4];
+        auto nonNegative = [&](size_t n) {
+            r.numbers(v, n, n, a);
+            for (size_t i = 0; i < n; ++i)
+                if (a[i] < 0) r.fail("expected numbers of 0 or more, got " + jsonKindOf(v[i]));
         };
         if (k == "border") {
-            nums(4);
-            for (int i = 0; i < 4; ++i) s.border[i] = v[i].get<float>();
+            nonNegative(4);
+            for (int i = 0; i < 4; ++i) s.border[i] = a[i];
         } else if (k == "pivot") {
-            nums(2);
-            s.pivot = {v[0].get<float>(), v[1].get<float>()};
-        } else if (k == "pixelsPerUnit") {
-            if (!v.is_number() || v.get<float>() <= 0)
-                bad(side, k, "expected a number above 0, got " + v.dump());
-            s.pixelsPerUnit = v.get<float>();
+            nonNegative(2);
+            s.pivot = {a[0], a[1]};
         } else {
-            bad(side, k, "unknown field (known: border, pivot, pixelsPerUnit)");
+            s.pixelsPerUnit = r.number(v);
+            if (!(s.pixelsPerUnit > 0)) r.fail("expected a number above 0, got " + v.dump());
         }
     }
 }

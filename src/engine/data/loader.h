@@ -1,0 +1,97 @@
+#pragma once
+// Builds live object trees from one scene or template file: objects first, references and bound
+// calls once everything in the file exists.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "data/json_reader.h"
+#include "platform/engine.h"
+
+namespace sf {
+
+namespace detail {
+struct TemplateData {
+    std::string path;  // relative to content/
+    nlohmann::json doc;
+    std::string rootName = "GameObject";
+};
+}  // namespace detail
+
+// Marks a template as being built, so a template that contains itself is refused instead of recursing.
+struct OpenTemplate {
+    std::vector<std::string>& open;
+    OpenTemplate(std::vector<std::string>& o, std::string path) : open(o) { open.push_back(std::move(path)); }
+    ~OpenTemplate() { open.pop_back(); }
+};
+
+class Loader final : public FieldVisitor {
+public:
+    using json = nlohmann::json;
+
+    Loader(World& w, std::string file) : w_(w), r_(std::move(file)) {}
+
+    // Builds a scene's root objects.
+    std::vector<GameObject*> buildScene(const json& doc);
+    // Builds the object at `loc` (a JSON pointer) under `parent`; every object made is added to `created`.
+    GameObject& buildObject(const json& j, Transform* parent, const std::string& loc);
+    // Sets the references and bound calls met while building; call once the whole file is built.
+    void resolve();
+    std::vector<GameObject*> created;
+    // Removes a half-built tree: every created object whose parent was not created with it.
+    static void discard(World& w, const std::vector<GameObject*>& made);
+
+    [[noreturn]] void fail(const std::string& what) const { r_.fail(what); }
+
+    // FieldVisitor: reads the current JSON value into the field.
+    void visit(bool& v) override { v = r_.boolean(*cur_); }
+    void visit(int32_t& v) override { v = r_.integer(*cur_); }
+    void visit(float& v) override { v = r_.number(*cur_); }
+    void visit(std::string& v) override { v = r_.string(*cur_); }
+    void visit(Vec2& v) override { v = r_.vec2(*cur_); }
+    void visit(Vec3& v) override { v = r_.vec3(*cur_); }
+    void visit(Quat& v) override;
+    void visit(Color& v) override { v = r_.colour(*cur_); }
+    void visit(Gradient& g) override;
+    void visitEnum(int32_t& v) override;
+    void visitRef(RefBase& r, const RefTraits& t) override;
+    void visitPrefab(Prefab& p) override;
+    void visitAsset(AssetBase& a, const std::type_info& t) override;
+    void visitCallbacks(CallbackList& c) override;
+    void visitList(ListAccess& l) override;
+    void visitRecord(const RecordDesc& d, void* rec) override;
+
+    // The fields of `j` into the record at `owner`, except the keys in the null-ended `skip`.
+    void readFields(const RecordDesc& d, void* owner, const json& j, const char* const* skip);
+
+private:
+    struct RefFix {
+        RefBase* ref;
+        const RefTraits* traits;
+        std::string target;
+        std::string loc;
+    };
+    struct CallFix {
+        CallbackList* list;
+        const json* source;
+        std::string loc;
+    };
+
+    void applyTransform(GameObject& o, const json& j);
+    GameObject& instanceOf(const json& path, Transform* parent);
+    void addComponents(GameObject& o, const json& arr);
+    Object* lookupRef(const std::string& target);
+    void resolveCall(CallbackList& list, const json& s);
+    void readCallTarget(const json& s, const std::string& method, CallbackList::Call& call);
+    void readCallArg(const json& s, const std::string& method, CallbackList::Call& call);
+
+    World& w_;
+    JsonReader r_;
+    const json* cur_ = nullptr;
+    std::map<std::string, Object*> ids_;
+    std::vector<RefFix> refs_;
+    std::vector<CallFix> calls_;
+};
+
+}  // namespace sf

@@ -1,0 +1,109 @@
+// Loading scenes and templates into a world, and instantiating templates.
+#include "core/world_impl.h"
+#include "data/assets.h"
+#include "data/loader.h"
+
+namespace sf {
+
+using json = nlohmann::json;
+
+const std::string& Prefab::name() const {
+    static const std::string none;
+    return data ? data->rootName : none;
+}
+
+void World::awakeTree(const std::vector<GameObject*>& created) {
+    for (size_t i = 0; i < created.size(); ++i) {
+        GameObject* o = created[i];
+        if (o->pendingDestroy_ || !o->activeInHierarchy_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            if (!o->activeInHierarchy_) break;
+            awakeAndEnable(*o->components_[k]);
+        }
+    }
+}
+
+void World::discardTree(GameObject& root) {
+    destroyNow(root);
+}
+
+std::vector<GameObject*> World::loadScene(std::string_view path) {
+    std::string rel = checkContentPath(*this, path, "scene");
+    json doc = readJsonFile(*this, rel);
+    Loader L(*this, rel);
+    std::vector<GameObject*> roots;
+    ++impl_->building;
+    try {
+        roots = L.buildScene(doc);
+        L.resolve();
+    } catch (...) {
+        --impl_->building;
+        Loader::discard(*this, L.created);
+        throw;
+    }
+    --impl_->building;
+    awakeTree(L.created);
+    return roots;
+}
+
+Prefab World::loadTemplate(std::string_view path) {
+    std::string rel = checkContentPath(*this, path, "template");
+    auto& cache = impl_->templates;
+    if (auto it = cache.find(rel); it != cache.end()) return {rel, it->second};
+    auto data = std::make_shared<detail::TemplateData>();
+    data->path = rel;
+    data->doc = readJsonFile(*this, rel);
+    if (data->doc.is_object() && data->doc.contains("name") && data->doc["name"].is_string())
+        data->rootName = data->doc["name"].get<std::string>();
+    cache[rel] = data;
+    // Build it once without callbacks so every error shows at load time, not at instantiation.
+    Loader L(*this, rel);
+    OpenTemplate guard(impl_->openTemplates, rel);
+    ++impl_->building;
+    GameObject* root = nullptr;
+    try {
+        root = &L.buildObject(data->doc, nullptr, "");
+        L.resolve();
+    } catch (...) {
+        --impl_->building;
+        cache.erase(rel);
+        Loader::discard(*this, L.created);
+        throw;
+    }
+    --impl_->building;
+    discardTree(*root);
+    return {rel, data};
+}
+
+GameObject& World::instantiate(const Prefab& p, Transform* parent) {
+    return instantiateAt(p, parent, nullptr, nullptr);
+}
+
+GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent) {
+    return instantiateAt(p, parent, &position, &rotation);
+}
+
+GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3* position,
+                                 const Quat* rotation) {
+    if (!p) throw MissingReference("instantiate: missing template");
+    Loader L(*this, p.data->path);
+    OpenTemplate guard(impl_->openTemplates, p.data->path);
+    ++impl_->building;
+    GameObject* root = nullptr;
+    try {
+        root = &L.buildObject(p.data->doc, parent, "");
+        L.resolve();
+        // Placed before any callback runs, so creation sees the final pose.
+        if (position) root->transform().setPositionAndRotation(*position, *rotation);
+    } catch (...) {
+        --impl_->building;
+        Loader::discard(*this, L.created);
+        throw;
+    }
+    --impl_->building;
+    if (impl_->hooks) impl_->hooks->instantiate(impl_->hooks->ctx, p, *root);
+    awakeTree(L.created);
+    return *root;
+}
+
+}  // namespace sf
