@@ -76,9 +76,9 @@ BENCHMARK(BM_Resume1000_PhysicsStep)->Unit(benchmark::kMicrosecond);
 void BM_StartAndStop(benchmark::State& state) {
     World w;
     auto& o = w.createObject("Owner").addComponent<Owner>();
-    for (int i = 0; i < 16; ++i) w.stopRoutine(o.startRoutine(loop(Kind::NextFrame)));  // warm the frame pool
+    for (int i = 0; i < 16; ++i) o.stopRoutine(o.startRoutine(loop(Kind::NextFrame)));  // warm the frame pool
     const long before = test::allocations();
-    for (auto _ : state) w.stopRoutine(o.startRoutine(loop(Kind::NextFrame)));
+    for (auto _ : state) o.stopRoutine(o.startRoutine(loop(Kind::NextFrame)));
     state.counters["allocs_per_start"] = double(test::allocations() - before) / double(state.iterations());
 }
 BENCHMARK(BM_StartAndStop);

@@ -23,9 +23,9 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    auto& im = go_->world_->impl();
+    auto& im = WorldAccess::impl(*go_->world_);
     if (im.hooks && im.building == 0) im.hooks->enabled(im.hooks->ctx, *this, on);
-    go_->world_->componentEnabled(*this, on);
+    WorldAccess::componentEnabled(*go_->world_, *this, on);
 }
 
 std::string Component::typeName() const {
@@ -33,13 +33,13 @@ std::string Component::typeName() const {
 }
 
 RoutineHandle Component::startRoutine(Routine r) {
-    return go_->world_->startRoutine(*this, std::move(r));
+    return WorldAccess::startRoutine(*go_->world_, *this, std::move(r));
 }
 void Component::stopRoutine(RoutineHandle h) {
-    go_->world_->stopRoutine(h);
+    WorldAccess::stopRoutine(*go_->world_, h);
 }
 void Component::stopAllRoutines() {
-    go_->world_->stopRoutinesOf(*this);
+    WorldAccess::stopRoutinesOf(*go_->world_, *this);
 }
 Time& Component::time() const {
     return go_->world_->time();
@@ -68,7 +68,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const TypeDesc* t) {
     c->go_ = this;
     c->type_ = t;
     components_.push_back(std::move(c));
-    world_->registerComponent(ref);
+    WorldAccess::registerComponent(*world_, ref);
     return ref;
 }
 
@@ -81,7 +81,7 @@ Component& GameObject::addComponent(std::string_view typeName) {
 void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
-    auto& im = world_->impl();
+    auto& im = WorldAccess::impl(*world_);
     if (im.hooks && im.building == 0) im.hooks->active(im.hooks->ctx, *this, on);
     Transform* p = transform_->parent();
     propagateActive(p ? p->gameObject().activeInHierarchy_ : true);
@@ -92,9 +92,9 @@ void GameObject::propagateActive(bool parentActive) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (now)
-        world_->onActivated(*this);
+        WorldAccess::onActivated(*world_, *this);
     else
-        world_->onDeactivated(*this);
+        WorldAccess::onDeactivated(*world_, *this);
     // Callbacks may have changed things: re-read our own state for the children.
     bool mine = activeInHierarchy_;
     auto& ch = transform_->children_;

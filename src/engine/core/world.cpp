@@ -266,7 +266,7 @@ void World::frame(float real) {
 }
 
 void setFrameTiming(World& w, FrameTiming* t) {
-    w.impl().timing = t;
+    WorldAccess::impl(w).timing = t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,7 +317,7 @@ void routineFree(void* p, size_t n) noexcept {
 }
 
 void scheduleWait(RoutinePromise& p, WaitKind kind, float seconds) {
-    p.world->scheduleWait(p, kind, seconds);
+    WorldAccess::scheduleWait(*p.world, p, kind, seconds);
 }
 }  // namespace detail
 

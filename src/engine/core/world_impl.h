@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/world_access.h"
 #include "engine/trace/event_hooks.h"
 #include "platform/engine.h"
 #include "platform/settings.h"

@@ -33,7 +33,7 @@ void registerAssetLoader(const std::type_info& t, AssetLoaderFn fn) {
 
 // Confines a data path to content/; returns the normalised relative path or throws.
 std::string checkContentPath(World& w, std::string_view rel, const std::string& where) {
-    auto& known = w.impl().contentPaths;
+    auto& known = WorldAccess::impl(w).contentPaths;
     if (auto it = known.find(rel); it != known.end()) return it->second;
     fs::path p(std::string{rel});
     if (rel.empty()) throw LoadError(where + ": expected a path inside content/, got an empty string");
@@ -54,7 +54,7 @@ std::string checkContentPath(World& w, std::string_view rel, const std::string& 
 }
 
 std::shared_ptr<void> loadAsset(World& w, const std::type_info& t, const std::string& rel) {
-    auto& im = w.impl();
+    auto& im = WorldAccess::impl(w);
     (void)im;
     for (auto& e : assetRegistry().loaders)
         if (*e.first == t) return e.second(w, rel);

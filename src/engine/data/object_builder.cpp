@@ -60,7 +60,7 @@ GameObject& Loader::instanceOf(const json& path, Transform* parent) {
     Step s(r_, "template");
     if (!path.is_string()) fail("expected a template path, got " + jsonKindOf(path));
     std::string rel = checkContentPath(w_, path.get<std::string>(), r_.where());
-    auto& open = w_.impl().openTemplates;
+    auto& open = WorldAccess::impl(w_).openTemplates;
     if (std::find(open.begin(), open.end(), rel) != open.end()) fail("template " + rel + " includes itself");
     Prefab p;
     try {

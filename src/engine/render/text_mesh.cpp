@@ -24,7 +24,7 @@ void TextMesh::describe(TypeInfo<TextMesh>& t) {
 SF_COMPONENT(TextMesh);
 
 void TextMesh::setText(std::string_view s) {
-    auto* h = world().impl().hooks;
+    auto* h = WorldAccess::impl(world()).hooks;
     const bool changed = h && s != text_;
     text_.assign(s.data(), s.size());
     if (changed) h->text(h->ctx, *this, text_);

@@ -76,7 +76,7 @@ void EventTrace::attach(World& w) {
     if (logOwner_ && logOwner_ != &w) throw std::logic_error("an event trace listens to one world");
     detach();
     world_ = &w;
-    auto& im = w.impl();
+    auto& im = WorldAccess::impl(w);
     im.hooks = &hooks_;
     if (!logOwner_) {
         // Sinks cannot be removed: this one checks that the trace is still there and listening.
@@ -97,7 +97,7 @@ void EventTrace::attach(World& w) {
 void EventTrace::detach() {
     if (!world_) return;
     World& w = *world_;
-    auto& im = w.impl();
+    auto& im = WorldAccess::impl(w);
     if (im.hooks == &hooks_) im.hooks = nullptr;
     if (w.time().onChangeCtx == this) w.time().onChange = nullptr;
     for (auto& s : im.services) {

@@ -12,7 +12,7 @@ void Text::setText(std::string_view s) {
     if (s == text_) return;
     text_.assign(s.data(), s.size());  // reuses the capacity: no allocation when it fits
     ++version_;
-    if (auto* h = world().impl().hooks) h->text(h->ctx, *this, text_);
+    if (auto* h = WorldAccess::impl(world()).hooks) h->text(h->ctx, *this, text_);
 }
 
 void Text::describe(TypeInfo<Text>& t) {

@@ -26,6 +26,11 @@ class Component;
 class Transform;
 class Camera;
 class Settings;
+struct WorldAccess;
+namespace detail {
+template <class T>
+struct Registrar;
+}
 
 struct WorldOptions {
     std::string contentDir;  // default: the build's content/ folder
@@ -93,41 +98,40 @@ public:
     template <class T>
     T* findService() const;
 
-    // Routine and callback plumbing used by components.
+    // Reports a fault caught in a callback as one log line: object path, component, callback, what.
+    void reportFault(const Component* c, std::string_view where, std::string_view what);
+    // Runs f; what it throws becomes one reportFault line instead of leaving the caller.
+    template <class F>
+    void guarded(Component* c, const char* where, F&& f);
+
+    // Types known to the data loader, registered by SF_COMPONENT before main runs.
+    static const TypeDesc* findType(std::string_view name);
+    static const TypeDesc* findType(const std::type_info& t);
+    static std::vector<const TypeDesc*> types();
+
+    // Absolute path of a file named relative to content/ (no confinement check: the loader does that).
+    std::string contentPath(std::string_view rel) const;
+
+private:
+    struct Impl;
+    friend class Loader;
+    friend struct WorldAccess;  // the engine's own calls: activation, registration, routines, Impl
+    template <class T>
+    friend struct detail::Registrar;
+    static void registerType(TypeDesc* d);
     RoutineHandle startRoutine(Component& owner, Routine r);
     void stopRoutine(RoutineHandle h);
     void stopRoutinesOf(Component& c);
     void scheduleWait(detail::RoutinePromise& p, detail::WaitKind kind, float seconds);
-    // Reports a fault caught in a callback as one log line.
-    void reportFault(const Component* c, std::string_view where, std::string_view what);
-    template <class F>
-    void guarded(Component* c, const char* where, F&& f);
-
-    // Types known to the data loader.
-    static const TypeDesc* findType(std::string_view name);
-    static const TypeDesc* findType(const std::type_info& t);
-    static void registerType(TypeDesc* d);
-    static std::vector<const TypeDesc*> types();
-
-    // Called by GameObject and Component.
     void onActivated(GameObject& o);
     void onDeactivated(GameObject& o);
     void componentEnabled(Component& c, bool on);
     void registerComponent(Component& c);
     void awakeAndEnable(Component& c);
-
-    std::string contentPath(std::string_view rel) const;
-
-    struct Impl;
-    Impl& impl() { return *impl_; }
-
-private:
-    friend class Loader;
     void awakeTree(const std::vector<GameObject*>& created);
     GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
     void discardTree(GameObject& root);
     void flushDestroyed();
-    void resumeTimeWaits();
     void resumeList(int which);
     void destroyNow(GameObject& o);
     Service* getService(const std::type_info& t) const;
