@@ -20,6 +20,7 @@ const char* usageText() {
     return "usage: slapfly [options]\n"
            "  --help                 this text\n"
            "  --version              print the version\n"
+           "  --describe             every component type, field and operation as JSON\n"
            "  --data-dir DIR         where the settings store lives (default $XDG_DATA_HOME/slapfly)\n"
            "  --scene FILE           scene to play, relative to content/ (default scenes/main.json)\n"
            "  --headless             no window, no audio device\n"
@@ -66,6 +67,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             c.help = true;
         else if (a == "--version")
             c.version = true;
+        else if (a == "--describe")
+            c.describe = true;
         else if (a == "--data-dir")
             ok = value(c.dataDir);
         else if (a == "--scene")

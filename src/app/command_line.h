@@ -8,7 +8,7 @@
 namespace sf {
 
 struct CommandLine {
-    bool help = false, version = false;
+    bool help = false, version = false, describe = false;
     std::string dataDir;
     std::string scene = "scenes/main.json";
     bool headless = false;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "describe.h"
 #include "desktop.h"
 #include "run_driver.h"
 
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
     }
     if (cl->version) {
         std::printf("slapfly %s\n", SLAPFLY_VERSION);
+        return 0;
+    }
+    if (cl->describe) {
+        const std::string d = sf::describeComponents();
+        if (std::fwrite(d.data(), 1, d.size(), stdout) != d.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "slapfly: --describe: cannot write the description\n");
+            return 1;
+        }
         return 0;
     }
     // A window when there is a display; headless screenshots draw through the offscreen driver.

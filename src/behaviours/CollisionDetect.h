@@ -12,6 +12,7 @@
 namespace sf {
 
 enum class CollideType : int32_t { collision = 0, Trigger = 1 };
+SF_ENUM_NAMES(CollideType, collision, Trigger)
 
 class CollisionDetect final : public Component {
 public:

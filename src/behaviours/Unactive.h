@@ -9,7 +9,9 @@
 namespace sf {
 
 enum class UnactiveOn : int32_t { Sleep_RB = 0, Timer = 1 };
+SF_ENUM_NAMES(UnactiveOn, Sleep_RB, Timer)
 enum class Unactive_Destroy : int32_t { Unactive = 0, Destroy = 1 };
+SF_ENUM_NAMES(Unactive_Destroy, Unactive, Destroy)
 
 class Unactive final : public Component {
 public:

@@ -11,7 +11,9 @@
 namespace sf {
 
 enum class CastType : int32_t { EveryFrame = 0, PhysicsStep = 1, LateFrame = 2 };
+SF_ENUM_NAMES(CastType, EveryFrame, PhysicsStep, LateFrame)
 enum class Debuging : int32_t { none = 0, RedLine = 1, GreenLine = 2, BlueLine = 3 };
+SF_ENUM_NAMES(Debuging, none, RedLine, GreenLine, BlueLine)
 
 class raycastDetect final : public Component {
 public:

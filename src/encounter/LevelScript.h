@@ -18,6 +18,7 @@ namespace sf {
 
 // Scene data keeps it by number; every value but bensh runs the walking scenario.
 enum class Scenario : int32_t { bensh = 0, Walking = 1 };
+SF_ENUM_NAMES(Scenario, bensh, Walking)
 
 class LevelScript final : public Component {
 public:

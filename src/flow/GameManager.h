@@ -17,10 +17,15 @@ class AudioClip;  // platform/audio.h
 
 // Scene data keeps these by number; numbers outside the tables are kept as they are.
 enum class UiInteractivity : int32_t { Developing = 0, MainMenu_Show = 1 };
+SF_ENUM_NAMES(UiInteractivity, Developing, MainMenu_Show)
 enum class JoystickUse : int32_t { UseJoystick = 0, Text = 1, Swipe = 2, none = 3 };
+SF_ENUM_NAMES(JoystickUse, UseJoystick, Text, Swipe, none)
 enum class UiAdjustment : int32_t { Adjust = 0, none = 1 };
+SF_ENUM_NAMES(UiAdjustment, Adjust, none)
 enum class UiCorsur : int32_t { none = 0, OnHold = 1, Continue = 2 };
+SF_ENUM_NAMES(UiCorsur, none, OnHold, Continue)
 enum class FollowType : int32_t { Transfrom = 0, RigidBody = 1, LateFrame = 2 };
+SF_ENUM_NAMES(FollowType, Transfrom, RigidBody, LateFrame)
 
 // Menus, labels and hints; the scene owns every object referred to here.
 struct GameUI {

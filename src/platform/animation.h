@@ -13,9 +13,11 @@ namespace sf {
 class AnimatorController;
 
 enum class AnimatorParameterType : int32_t { Float = 0, Int = 1, Bool = 2, Trigger = 3 };
+SF_ENUM_NAMES(AnimatorParameterType, Float, Int, Bool, Trigger)
 
 // Normal follows scaled game time; UnscaledTime keeps playing at time scale 0 (pause menus).
 enum class AnimatorUpdateMode : int32_t { Normal = 0, UnscaledTime = 2 };
+SF_ENUM_NAMES(AnimatorUpdateMode, Normal, UnscaledTime)
 
 class Animator;
 

@@ -18,6 +18,7 @@ enum class ForceMode : int32_t {
     VelocityChange = 2,  // m/s, at once, ignores mass
     Acceleration = 3,    // m/s², over the next physics step only, ignores mass
 };
+SF_ENUM_NAMES(ForceMode, Force, Impulse, VelocityChange, Acceleration)
 
 // Bit flags of Rigidbody::constraints (world axes).
 enum RigidbodyConstraints : int32_t {
@@ -32,16 +33,21 @@ enum RigidbodyConstraints : int32_t {
     FreezeRotation = 112,
     FreezeAll = 126,
 };
+SF_ENUM_NAMES(RigidbodyConstraints, FreezeNone, FreezePositionX, FreezePositionY, FreezePositionZ,
+              FreezePosition, FreezeRotationX, FreezeRotationY, FreezeRotationZ, FreezeRotation, FreezeAll)
 
 enum class CollisionDetectionMode : int32_t {
     Discrete = 0,
     Continuous = 1,  // swept-sphere sweeps for fast bodies (see Rigidbody::ccd*)
 };
+SF_ENUM_NAMES(CollisionDetectionMode, Discrete, Continuous)
 
 // How the friction or bounciness of two touching colliders combine.
 enum class CombineMode : int32_t { Average = 0, Multiply = 1, Minimum = 2, Maximum = 3 };
+SF_ENUM_NAMES(CombineMode, Average, Multiply, Minimum, Maximum)
 
 enum class QueryTriggerInteraction : int32_t { UseGlobal = 0, Ignore = 1, Collide = 2 };
+SF_ENUM_NAMES(QueryTriggerInteraction, UseGlobal, Ignore, Collide)
 
 // Surface of a collider. A body with several colliders uses the material of its first solid one.
 struct PhysicMaterial {

@@ -289,6 +289,8 @@ private:
     size_t nextBurst_ = 0;
     bool playing_ = false, emitting_ = false, paused_ = false;
 };
+SF_ENUM_NAMES(ParticleSystem::Shape, Sphere, Cone, Point)
+SF_ENUM_NAMES(ParticleSystem::SimulationSpace, Local, World)
 
 class Light : public Component {
 public:
@@ -304,6 +306,7 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
 };
+SF_ENUM_NAMES(Light::Type, Spot, Directional, Point)
 
 // Scene-wide look: ambient light, distance fog and the colour behind everything. One per scene.
 class RenderSettings : public Component {

@@ -9,6 +9,7 @@
 namespace sf {
 
 enum class TextAlignment : int32_t { Left = 0, Center = 1, Right = 2 };
+SF_ENUM_NAMES(TextAlignment, Left, Center, Right)
 
 // Text in the object's local x-y plane, readable from a camera looking along +z.
 // A line is characterSize × fontSize / 10 world units tall (fontSize 0 reads as 10).

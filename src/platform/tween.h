@@ -7,6 +7,7 @@
 namespace sf {
 
 enum class Ease : int32_t { Linear = 0, InQuad, OutQuad, InOutQuad, OutBack, InBack, OutBounce, OutElastic };
+SF_ENUM_NAMES(Ease, Linear, InQuad, OutQuad, InOutQuad, OutBack, InBack, OutBounce, OutElastic)
 
 class Tween : public Component {
 public:

@@ -64,6 +64,8 @@ public:
 private:
     void Awake() override;
 };
+SF_ENUM_NAMES(CanvasScaler::ScaleMode, ConstantPixelSize, ScaleWithScreenSize)
+SF_ENUM_NAMES(CanvasScaler::ScreenMatchMode, MatchWidthOrHeight, Expand, Shrink)
 
 class RectTransform : public Component {
 public:
@@ -127,6 +129,8 @@ enum class TextAnchor : int32_t {
     LowerCenter,
     LowerRight
 };
+SF_ENUM_NAMES(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+              LowerLeft, LowerCenter, LowerRight)
 
 // What Images and Texts share: the authored colour and raycast flag, and what the UI derives
 // from the scene each layout pass (a Button's tint, the alpha of Tweens above it).
@@ -173,6 +177,7 @@ public:
     float fillAmount = 1;  // Filled: horizontal fill from the left, 0..1
     static void describe(TypeInfo<Image>& t);
 };
+SF_ENUM_NAMES(Image::Type, Simple, Filled)
 
 class Slider : public Component {
 public:
@@ -202,6 +207,7 @@ private:
     void dragTo(Vec2 p);
     float value_ = 0;
 };
+SF_ENUM_NAMES(Slider::Direction, LeftToRight, RightToLeft, BottomToTop, TopToBottom)
 
 class Button : public Component {
 public:

@@ -9,7 +9,9 @@
 namespace sf {
 
 enum class StartingTime : int32_t { Creation = 0, FirstFrame = 1 };
+SF_ENUM_NAMES(StartingTime, Creation, FirstFrame)
 enum class ParentType : int32_t { Auto = 0, Manual = 1 };
+SF_ENUM_NAMES(ParentType, Auto, Manual)
 
 struct Pool {
     std::string tag;

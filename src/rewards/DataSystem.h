@@ -10,6 +10,7 @@
 namespace sf {
 
 enum class DataType : int32_t { String = 0, Intiger = 1, Float = 2, Booloean = 3 };
+SF_ENUM_NAMES(DataType, String, Intiger, Float, Booloean)
 
 struct Data {
     DataType dataType = DataType::String;

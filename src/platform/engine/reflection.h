@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/enum_names.h"
 #include "platform/engine/asset.h"
 #include "platform/engine/message.h"
 #include "platform/engine/object.h"
@@ -26,7 +27,8 @@ struct RecordDesc;
 struct FieldDesc {
     std::string name;
     void (*visit)(void* owner, FieldVisitor&, const FieldDesc&) = nullptr;
-    size_t offset = 0;  // byte offset of the member inside its owner
+    size_t offset = 0;                     // byte offset of the member inside its owner
+    std::span<const EnumName> enumNames;  // an enumeration's value names, when declared (enum_names.h)
 };
 
 struct RecordDesc {
@@ -101,6 +103,7 @@ public:
         f.visit = [](void* owner, FieldVisitor& v, const FieldDesc& fd) {
             FieldTraits<M>::visit(*reinterpret_cast<M*>(static_cast<char*>(owner) + fd.offset), v);
         };
+        if constexpr (requires(M e) { sfEnumNames(e); }) f.enumNames = sfEnumNames(M{});
         d_.fields.push_back(std::move(f));
         return *this;
     }

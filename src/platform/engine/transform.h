@@ -8,10 +8,12 @@
 
 #include "platform/engine/component.h"
 #include "platform/math.h"
+#include "platform/enum_names.h"
 
 namespace sf {
 
 enum class Space : int32_t { World = 0, Self = 1 };
+SF_ENUM_NAMES(Space, World, Self)
 
 class Transform : public Component {
 public:
