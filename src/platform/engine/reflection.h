@@ -11,10 +11,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/enum_names.h"
 #include "platform/engine/asset.h"
 #include "platform/engine/message.h"
 #include "platform/engine/object.h"
+#include "platform/enum_names.h"
 #include "platform/math.h"
 
 namespace sf {
@@ -27,7 +27,7 @@ struct RecordDesc;
 struct FieldDesc {
     std::string name;
     void (*visit)(void* owner, FieldVisitor&, const FieldDesc&) = nullptr;
-    size_t offset = 0;                     // byte offset of the member inside its owner
+    size_t offset = 0;                    // byte offset of the member inside its owner
     std::span<const EnumName> enumNames;  // an enumeration's value names, when declared (enum_names.h)
 };
 

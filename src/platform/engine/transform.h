@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/engine/component.h"
-#include "platform/math.h"
 #include "platform/enum_names.h"
+#include "platform/math.h"
 
 namespace sf {
 
