@@ -46,11 +46,22 @@ foreach(d ${GAME_DIRS})
   list(APPEND GAME_SOURCES ${s})
 endforeach()
 
-add_executable(slapfly ${ENGINE_SOURCES} ${GAME_SOURCES} ${APP_SOURCES} ${WEB_SOURCES})
-target_link_libraries(slapfly PRIVATE platform bullet_web)
-target_include_directories(slapfly PRIVATE ${CMAKE_SOURCE_DIR}/src/engine ${CMAKE_SOURCE_DIR}/src/app)
-target_include_directories(slapfly SYSTEM PRIVATE ${WEB_HOST_HEADERS} ${WEB_HOST_HEADERS}/stb)
-target_compile_definitions(slapfly PRIVATE SLAPFLY_CONTENT_DIR="/content" SLAPFLY_WEB=1)
+# Everything but the page's entry, shared by the game and the wasm benchmark.
+set(WEB_ENTRY ${CMAKE_SOURCE_DIR}/src/web/web_main.cpp ${CMAKE_SOURCE_DIR}/src/web/web_backend.cpp
+  ${CMAKE_SOURCE_DIR}/src/web/web_probe.cpp)
+list(REMOVE_ITEM WEB_SOURCES ${WEB_ENTRY})
+add_library(slapfly_web_core OBJECT ${ENGINE_SOURCES} ${GAME_SOURCES} ${WEB_SOURCES})
+target_link_libraries(slapfly_web_core PUBLIC platform bullet_web)
+target_include_directories(slapfly_web_core PUBLIC ${CMAKE_SOURCE_DIR}/src/engine)
+target_include_directories(slapfly_web_core SYSTEM PRIVATE ${WEB_HOST_HEADERS} ${WEB_HOST_HEADERS}/stb)
+target_compile_definitions(slapfly_web_core PRIVATE SLAPFLY_CONTENT_DIR="/content")
+
+add_executable(slapfly ${APP_SOURCES} ${WEB_ENTRY})
+target_link_libraries(slapfly PRIVATE slapfly_web_core)
+target_include_directories(slapfly PRIVATE ${CMAKE_SOURCE_DIR}/src/app)
+target_include_directories(slapfly SYSTEM PRIVATE ${WEB_HOST_HEADERS})
+target_compile_definitions(slapfly PRIVATE SLAPFLY_CONTENT_DIR="/content")
+
 set(DEJAVU /usr/share/fonts/truetype/dejavu)
 target_link_options(slapfly PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=2
   -sMAX_WEBGL_VERSION=2 -sEXPORTED_RUNTIME_METHODS=ccall,cwrap -sEXPORTED_FUNCTIONS=_main,_malloc,_free
@@ -60,3 +71,9 @@ target_link_options(slapfly PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64M
 # Our own page, not emscripten's default shell.
 add_custom_command(TARGET slapfly POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html)
+
+# The ragdoll flight benchmark in wasm (run by web/bench/budget.mjs under node).
+add_executable(bench_ragdoll_flight web/bench/ragdoll_flight.cpp)
+target_link_libraries(bench_ragdoll_flight PRIVATE slapfly_web_core)
+target_link_options(bench_ragdoll_flight PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=node
+  -sWASM_ASYNC_COMPILATION=0 "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content")
