@@ -34,7 +34,7 @@ target_compile_definitions(platform INTERFACE SLAPFLY_VERSION="${PROJECT_VERSION
 
 # The engine without its desktop backends (SDL, desktop GL context, SQLite); src/web/ stands in.
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS src/engine/*.cpp)
-list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/(sdl_[a-z_]*|gl_[a-z_]*|sqlite_settings)\\.cpp$")
+list(FILTER ENGINE_SOURCES EXCLUDE REGEX "/(sdl_[a-z_]*|gl_window|sqlite_settings)\\.cpp$")
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS src/web/*.cpp)
 # The run driver and the built-in player, without the desktop's main and window loop.
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)

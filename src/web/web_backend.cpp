@@ -2,9 +2,11 @@
 
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/mixer.h"
+#include "engine/render/gl_renderer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 
@@ -119,6 +121,12 @@ bool WebBackend::open(World& w) {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    gl_ = &w.service<GlRenderer>();
+    std::string error;
+    if (!gl_->init(error)) {
+        why = "The game cannot draw in this browser: " + error;
+        return false;
+    }
     const char* c = canvas_.c_str();
     emscripten_set_mousedown_callback(c, this, EM_TRUE, onMouse);
     // Releases and moves outside the canvas still end a drag.
@@ -141,14 +149,16 @@ void WebBackend::fit(World& w) {
     emscripten_get_element_css_size(canvas_.c_str(), &cssW_, &cssH_);
     if (cssW_ < 1) cssW_ = 1;
     if (cssH_ < 1) cssH_ = 1;
-    const double dpr = emscripten_get_device_pixel_ratio();
+    // Past 2x the picture looks no sharper on a phone, and fill costs the square of it.
+    const double dpr = std::min(2.0, emscripten_get_device_pixel_ratio());
     const int pw = static_cast<int>(std::lround(cssW_ * dpr)),
               ph = static_cast<int>(std::lround(cssH_ * dpr));
     if (pw == pixelW_ && ph == pixelH_) return;
     pixelW_ = pw;
     pixelH_ = ph;
     emscripten_set_canvas_element_size(canvas_.c_str(), pw, ph);
-    w.setScreenSize(pw, ph);
+    (void)w;
+    gl_->setViewport(pw, ph);
 }
 
 bool WebBackend::input(World& w, bool& pauseKey) {

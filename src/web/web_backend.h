@@ -9,6 +9,8 @@
 
 namespace sf {
 
+class GlRenderer;
+
 class WebBackend final : public RunBackend {
 public:
     // `canvas`: the CSS selector of the page's canvas.
@@ -39,6 +41,7 @@ private:
     int pixelW_ = 0, pixelH_ = 0;
     double cssW_ = 1, cssH_ = 1;
     int context_ = 0;
+    GlRenderer* gl_ = nullptr;
 };
 
 }  // namespace sf

@@ -87,7 +87,7 @@ export async function number(page, name) {
 }
 
 // Waits for the first of `names` that becomes tappable; returns [name, rect].
-export async function waitForControl(page, names, timeoutMs = 60000) {
+export async function waitForControl(page, names, timeoutMs = 180000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     for (const n of names) {

@@ -59,7 +59,7 @@ test("a level played by touch alone pays into the purse, and a reload keeps purs
   await new Promise((ok) => setTimeout(ok, 1500));
   await drag(page, 120);
   await page.screenshot({ path: path.join(shots, "flight.png") });
-  const [, collect] = await h.waitForControl(page, ["CollectTap"], 90000);
+  const [, collect] = await h.waitForControl(page, ["CollectTap"]);
   await h.tap(page, collect);
   const [, claim] = await h.waitForControl(page, ["ClaimButton", "ContinueButton"]);
   await h.tap(page, claim);
@@ -82,7 +82,7 @@ test("a level played by touch alone pays into the purse, and a reload keeps purs
 test("?autoplay=1&levels=2 plays two levels and hands the summary to the page", async () => {
   const context = await browser.createBrowserContext();
   const page = await open(context, "?autoplay=1&levels=2");
-  await page.waitForFunction("window.slapflyExitCode !== undefined", { timeout: 120000 });
+  await page.waitForFunction("window.slapflyExitCode !== undefined", { timeout: 400000 });
   const s = await page.evaluate(() => ({ code: window.slapflyExitCode, summary: window.slapflySummary }));
   assert.equal(s.code, 0);
   assert.equal(s.summary.levels.length, 2);

@@ -145,11 +145,13 @@ GlDevice::~GlDevice() {
 
 bool GlDevice::init(std::string& error, std::string& warning) {
     State& m = *s_;
+#ifndef __EMSCRIPTEN__  // a WebGL2 context is ES 3.0 by definition
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is not available (have " + std::to_string(epoxy_gl_version() / 10) + "." +
                 std::to_string(epoxy_gl_version() % 10) + ")";
         return false;
     }
+#endif
     m.meshProg = link(shaders::kMeshVS, shaders::kMeshFS, error);
     if (!m.meshProg) return false;
     m.quadProg = link(shaders::kQuadVS, shaders::kQuadFS, error);

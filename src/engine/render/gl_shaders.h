@@ -3,8 +3,13 @@
 // common subset of GLSL 3.30 and GLSL ES 3.00; a flavour's header line goes first.
 namespace sf::shaders {
 
+#ifdef __EMSCRIPTEN__
+// WebGL2 (GL ES 3.0): floats at full precision, as the desktop has them.
+inline constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
 // Desktop OpenGL 3.3 core.
 inline constexpr const char* kHeader = "#version 330 core\n";
+#endif
 
 inline constexpr const char* kMeshVS = R"(
 layout(location = 0) in vec3 aPos;

@@ -1,6 +1,11 @@
 #pragma once
 // The GL objects a device owns; shared by its resource and submit code, seen nowhere else.
+// Desktop GL through epoxy; in a browser, WebGL2 is GL ES 3.0.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <unordered_map>
 
