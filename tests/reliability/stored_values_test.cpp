@@ -64,9 +64,9 @@ struct Case {
     void (*check)(const Played&);
 };
 
-void payoutIsDistanceTimesSix(const Played& p) {  // "Earning" held to its cap of 5
+void payoutIsDistanceTimesSixteen(const Played& p) {  // "Earning" held to the main scene's cap of 15
     ASSERT_EQ(p.linesWith("saved \"Earning\"").size(), 1u);
-    for (auto& l : p.levels) EXPECT_EQ(l.payout, l.distance * 6) << l.index;
+    for (auto& l : p.levels) EXPECT_EQ(l.payout, l.distance * 16) << l.index;
 }
 
 void bestIsReplacedByTheFirstFlight(const Played& p) {
@@ -87,14 +87,14 @@ const Case kCases[] = {
          EXPECT_EQ(p.settings.getInt("Level"), INT_MAX);
      }},
     {"PurseNearTheTopOfItsRange",
-     {{"Money", "int", "2147483646"}, {"Slap", "int", "5"}, {"Earning", "int", "5"}},  // nothing left to buy
+     {{"Money", "int", "2147483646"}, {"Slap", "int", "7"}, {"Earning", "int", "15"}},  // nothing left to buy
      nullptr,
      [](const Played& p) {
          for (auto& l : p.levels) EXPECT_GT(l.purse, 2147483646 - 1000) << "the purse wrapped";
          EXPECT_EQ(p.settings.getInt("Money"), p.levels.back().purse);
      }},
-    {"EarningAtTheTopOfItsRange", {{"Earning", "int", "2147483646"}}, nullptr, payoutIsDistanceTimesSix},
-    {"EarningFarAboveItsCap", {{"Earning", "int", "200000000"}}, nullptr, payoutIsDistanceTimesSix},
+    {"EarningAtTheTopOfItsRange", {{"Earning", "int", "2147483646"}}, nullptr, payoutIsDistanceTimesSixteen},
+    {"EarningFarAboveItsCap", {{"Earning", "int", "200000000"}}, nullptr, payoutIsDistanceTimesSixteen},
     {"SlapFarAboveItsCap",
      {{"Slap", "int", "1000"}},
      nullptr,

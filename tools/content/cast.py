@@ -94,6 +94,10 @@ def lookik(cid, id, target, weight=0.0, enabled=True):
 # ---------------------------------------------------------------------------------------------
 # Ragdoll of the partner: the bench ragdoll's bodies and joints, dressed, lighter, with air drag.
 
+# mass: the bench ragdoll's masses are scaled by this; drag: linear damping per body (how fast a flight
+# loses speed: lower flies further and more like a thrown ball); angular_drag: how fast he stops tumbling.
+RAGDOLL = dict(mass=0.25, drag=0.15, angular_drag=0.5)
+
 def make_partner_ragdoll():
     base = read_json("templates/ragdoll.json")
     L = LOOKS["guy"]
@@ -119,9 +123,9 @@ def make_partner_ragdoll():
         name = o.get("id") or o.get("name")
         for c in o.get("components", []):
             if c["type"] == "Rigidbody":
-                c["mass"] = round(c["mass"] * 0.25, 3)
-                c["drag"] = 0.6
-                c["angularDrag"] = 0.5
+                c["mass"] = round(c["mass"] * RAGDOLL["mass"], 3)
+                c["drag"] = RAGDOLL["drag"]
+                c["angularDrag"] = RAGDOLL["angular_drag"]
         if name in dress:
             o["children"] = dress[name] + o.get("children", [])
         for ch in o.get("children", []):

@@ -20,17 +20,17 @@ walking columns:
 
 LEVELS = [
     dict(file="bench_park", name="BenchPark", scenario="bench", theme="park",
-         throw=2100, upgrade=True, anim_speed=1.0, bonus=10, trampolines=[]),
+         throw=1050, upgrade=True, anim_speed=1.0, bonus=40, trampolines=[]),
     dict(file="walk_street", name="MainStreet", scenario="walk", theme="street",
-         throw=2200, upgrade=True, anim_speed=1.0, bonus=12, trampolines=[],
+         throw=1100, upgrade=True, anim_speed=1.0, bonus=50, trampolines=[],
          walk_speed=1.6, meet_gap=12, obstacles=[(11, "hydrant")]),
     dict(file="walk_beach", name="BeachBoardwalk", scenario="walk", theme="beach",
-         throw=2300, upgrade=True, anim_speed=1.3, bonus=15, trampolines=[(38, 0), (75, 0)],
+         throw=950, upgrade=True, anim_speed=1.3, bonus=60, trampolines=[(z, 0) for z in range(40, 300, 30)],
          walk_speed=2.0, meet_gap=14, obstacles=[(13.5, "castle")]),
     dict(file="bench_plaza", name="AutumnPlaza", scenario="bench", theme="plaza",
-         throw=700, upgrade=False, anim_speed=1.4, bonus=15, trampolines=[(28, 0), (55, 0)]),
+         throw=900, upgrade=True, anim_speed=1.4, bonus=70, trampolines=[(z, 0) for z in range(25, 300, 30)]),
     dict(file="walk_sunset", name="SunsetAvenue", scenario="walk", theme="sunset",
-         throw=2400, upgrade=True, anim_speed=1.6, bonus=20, trampolines=[(30, -0.5), (60, 0.5), (95, 0)],
+         throw=1050, upgrade=True, anim_speed=1.6, bonus=80, trampolines=[(z, 0.5 if z % 60 else -0.5) for z in range(40, 300, 30)],
          walk_speed=2.4, meet_gap=16, obstacles=[(14, "cones")]),
 ]
 

@@ -5,8 +5,8 @@ from .output import write
 # The shop's upgrades, in display order. The price of the next level is a x level + b (level 1 costs a + b);
 # cap is the highest level. "Slap" scales a level's throw, "Earning" multiplies its payout by (level + 1).
 UPGRADES = [
-    dict(name="Slap", a=60, b=20, cap=5),
-    dict(name="Earning", a=80, b=20, cap=5),
+    dict(name="Slap", a=150, b=-30, cap=7),
+    dict(name="Earning", a=450, b=50, cap=15),
 ]
 
 

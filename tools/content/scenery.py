@@ -49,7 +49,7 @@ def flowers(x, z, n=5, seed=0):
     return obj("Flowers", (x, 0, z), children=[mesh("Bush", "Sphere", "tree", (0, 0.1, 0), (1.4, 0.5, 1.4))] + kids)
 
 
-def ground(mat_side, mat_path, path_w, side_w=60, length=300, extra=()):
+def ground(mat_side, mat_path, path_w, side_w=60, length=400, extra=()):
     return [
         obj("Ground", (0, 0, 0), tag="Ground", comps=[{"type": "PlaneCollider", "material": {"friction": 0.8, "bounciness": 0.1}}]),
         mesh("Field", "Cube", mat_side, (0, -0.05, length / 2 - 20), (side_w, 0.1, length)),
@@ -57,11 +57,18 @@ def ground(mat_side, mat_path, path_w, side_w=60, length=300, extra=()):
     ] + list(extra)
 
 
+# The trampoline's catch zone (metres): a ragdoll that enters it anywhere is thrown up again. It reaches well
+# above the mat: a flight comes down steeply, and a zone as low and thin as the mat was almost never met.
+TRAMPOLINE = dict(width=7, height=12, depth=7)
+
+
 def trampoline(z, x=0.0):
-    return obj("Trampoline", (x, 0, z), tag="Trampoline", comps=[{"type": "BoxCollider", "isTrigger": True, "center": [0, 2.5, 0], "size": [7, 5, 1.6]}],
-               children=[mesh("Frame", "Cylinder", "trampoline_frame", (0, 0.18, 0), (3.0, 0.18, 1.6)),
-                         mesh("Mat", "Cylinder", "trampoline_mat", (0, 0.2, 0), (2.6, 0.18, 1.3)),
-                         obj("Label", (0, 0.9, 0), comps=[{"type": "TextMesh", "text": "BOING!", "characterSize": 0.45, "fontSize": 10, "bold": True,
+    t = TRAMPOLINE
+    return obj("Trampoline", (x, 0, z), tag="Trampoline",
+               comps=[{"type": "BoxCollider", "isTrigger": True, "center": [0, t["height"] / 2, 0], "size": [t["width"], t["height"], t["depth"]]}],
+               children=[mesh("Frame", "Cylinder", "trampoline_frame", (0, 0.18, 0), (4.2, 0.18, 3.6)),
+                         mesh("Mat", "Cylinder", "trampoline_mat", (0, 0.2, 0), (3.7, 0.18, 3.1)),
+                         obj("Label", (0, 0.9, 0), comps=[{"type": "TextMesh", "text": "BOING!", "characterSize": 0.6, "fontSize": 10, "bold": True,
                                                             "color": "#ffffff", "outlineColor": [0.1, 0.3, 0.9, 1]}])])
 
 
@@ -75,8 +82,8 @@ def street(theme):
     """Scenery along +z: a road with sidewalks and houses, a beach boardwalk or a sunset avenue."""
     out = []
     if theme == "street":
-        out += ground("grass_park", "asphalt", 3.4, extra=[mesh("Sidewalk_L", "Cube", "sidewalk", (-2.6, 0.04, 130), (1.8, 0.08, 300)),
-                                                           mesh("Sidewalk_R", "Cube", "sidewalk", (2.6, 0.04, 130), (1.8, 0.08, 300))])
+        out += ground("grass_park", "asphalt", 3.4, extra=[mesh("Sidewalk_L", "Cube", "sidewalk", (-2.6, 0.04, 180), (1.8, 0.08, 400)),
+                                                           mesh("Sidewalk_R", "Cube", "sidewalk", (2.6, 0.04, 180), (1.8, 0.08, 400))])
         out += [mesh("Lane", "Cube", "lane", (0, 0.02, z), (0.12, 0.02, 1.6)) for z in range(-10, 280, 4)]
         walls = ["house_peach", "house_mint", "house_lilac", "house_sky", "house_lemon"]
         for k, z in enumerate(range(-6, 280, 9)):
@@ -88,8 +95,8 @@ def street(theme):
         for z in range(8, 280, 24):
             out.append(lamp(3.6, z))
     elif theme == "beach":
-        out += ground("sand", "boardwalk", 3.6, extra=[mesh("Sea", "Cube", "sea", (26, -0.02, 130), (36, 0.1, 300)),
-                                                        mesh("Foam", "Cube", "flower_white", (8.2, 0.0, 130), (0.6, 0.1, 300))])
+        out += ground("sand", "boardwalk", 3.6, extra=[mesh("Sea", "Cube", "sea", (26, -0.02, 180), (36, 0.1, 400)),
+                                                        mesh("Foam", "Cube", "flower_white", (8.2, 0.0, 180), (0.6, 0.1, 400))])
         out += [mesh("Plank", "Cube", "bench_wood", (0, 0.02, z), (3.6, 0.02, 0.08)) for z in range(-10, 280, 2)]
         for z in range(0, 280, 10):
             out.append(palm(-4.5, z, 0.9 + (z % 3) * 0.1))
@@ -98,8 +105,8 @@ def street(theme):
             out.append(obj("Umbrella", (-9, 0, z), children=[mesh("Pole", "Cylinder", "flower_white", (0, 1.1, 0), (0.06, 1.1, 0.06)),
                                                             mesh("Top", "Sphere", "trampoline_frame" if z % 60 else "dress_yellow", (0, 2.2, 0), (2.4, 0.5, 2.4))]))
     else:  # sunset avenue
-        out += ground("sunset_side", "sunset_road", 3.8, extra=[mesh("Sidewalk_L", "Cube", "stone", (-2.8, 0.04, 130), (1.8, 0.08, 300)),
-                                                               mesh("Sidewalk_R", "Cube", "stone", (2.8, 0.04, 130), (1.8, 0.08, 300))])
+        out += ground("sunset_side", "sunset_road", 3.8, extra=[mesh("Sidewalk_L", "Cube", "stone", (-2.8, 0.04, 180), (1.8, 0.08, 400)),
+                                                               mesh("Sidewalk_R", "Cube", "stone", (2.8, 0.04, 180), (1.8, 0.08, 400))])
         out += [mesh("Lane", "Cube", "neon_pink", (0, 0.02, z), (0.12, 0.02, 2.0)) for z in range(-10, 280, 5)]
         for k, z in enumerate(range(-4, 280, 8)):
             out.append(house(-8, z, 6.5, 9 + (k * 5) % 9, 6, ["house_lilac", "house_peach", "house_sky"][k % 3], "roof_blue"))
@@ -107,7 +114,7 @@ def street(theme):
         for z in range(4, 280, 16):
             out.append(lamp(-3.8, z))
             out.append(lamp(3.8, z + 8))
-    for z in (25, 50, 75, 100, 150, 200, 250):
+    for z in (25, 50, 75, 100, 150, 200, 250, 300):
         out.append(distance_sign(z))
     return out
 
@@ -133,7 +140,7 @@ def park(theme):
                                                          mesh("Water", "Cylinder", "fountain_water", (0, 0.5, 0), (3.6, 0.1, 3.6)),
                                                          mesh("Column", "Cylinder", "stone", (0, 1.2, 0), (0.4, 1.0, 0.4)),
                                                          mesh("Bowl", "Cylinder", "stone", (0, 2.1, 0), (1.4, 0.12, 1.4))]))
-    for z in (25, 50, 75, 100, 150, 200, 250):
+    for z in (25, 50, 75, 100, 150, 200, 250, 300):
         out.append(distance_sign(z))
     return out
 

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""How the levels feel, from the built game: a 30-level autoplay from an empty store (money, purchases, the
+bonus, trampoline bounces) and a sweep of each level template's flight distance over the "Slap" levels.
+Usage: tools/feel_report.py [--game build/slapfly] [--levels 30] [--sweep-max 10] [--json FILE]"""
+import argparse
+import json
+import sqlite3
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+
+def run(game, data_dir, levels, extra=()):
+    summary = Path(data_dir) / "summary.json"
+    out = subprocess.run([game, "--headless", "--autoplay", "--levels", str(levels), "--data-dir", str(data_dir),
+                          "--summary-json", str(summary), *extra], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
+    if out.returncode != 0:
+        sys.exit(f"{game} failed ({out.returncode}): {out.stdout[-2000:]}")
+    return json.loads(summary.read_text()), out.stdout
+
+
+def bounces_per_level(stdout):
+    """The ragdoll's trampoline contacts log "add"; each finished level logs a "level N (...)" line."""
+    counts, n = [], 0
+    for line in stdout.splitlines():
+        if line == "add":
+            n += 1
+        elif line.startswith("level ") and " m, payout " in line:
+            counts.append(n)
+            n = 0
+    return counts
+
+
+def preset_store(game, data_dir, values):
+    subprocess.run([game, "--headless", "--frames", "1", "--data-dir", str(data_dir)], capture_output=True, check=True)
+    db = sqlite3.connect(Path(data_dir) / "settings.sqlite3")
+    with db:
+        for k, v in values.items():
+            db.execute("INSERT OR REPLACE INTO settings (key, type, value) VALUES (?, 'int', ?)", (k, v))
+    db.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", default="build/slapfly")
+    ap.add_argument("--levels", type=int, default=30)
+    ap.add_argument("--sweep-max", type=int, default=10, help="highest Slap level of the sweep (0: no sweep)")
+    ap.add_argument("--json", help="also write the figures to this file")
+    args = ap.parse_args()
+    report = {}
+    with tempfile.TemporaryDirectory() as d:
+        s, stdout = run(args.game, d, args.levels)
+    levels, bounces = s["levels"], bounces_per_level(stdout)
+    print(f"{args.levels}-level autoplay from an empty store:")
+    print(" lvl  template         dist  payout  bonus  purse  Slap Earn  bounces")
+    for i, l in enumerate(levels):
+        b = bounces[i] if i < len(bounces) else 0
+        l["bounces"] = b
+        print(f" {l['index'] + 1:3}  {l['level']:15} {l['distance']:5} {l['payout']:7} {l['bonus']:6} {l['purse']:6}"
+              f"  {l['upgrades']['Slap']:4} {l['upgrades']['Earning']:4}  {b:7}")
+    buys = [p["after_levels"] for p in s["purchases"]]
+    gaps = [b - a for a, b in zip([0] + buys, buys)]
+    last_gap = len(levels) - (buys[-1] if buys else 0)
+    print(f"purchases: {len(buys)}, after levels {buys}; longest wait {max(gaps + [last_gap])} levels "
+          f"(since the last one: {last_gap})")
+    bonus = sum(l["bonus"] for l in levels)
+    pay = sum(l["payout"] for l in levels)
+    print(f"bonus: {bonus}$ of {bonus + pay}$ earned ({100 * bonus / max(1, bonus + pay):.1f} %)")
+    tramp = {}
+    for l in levels:
+        tramp.setdefault(l["level"], []).append(l["bounces"])
+    for name, b in tramp.items():
+        if any(b):
+            print(f"bounces {name}: {b}, {sum(1 for x in b if x)} of {len(b)} flights bounced")
+    report["autoplay"] = {"levels": levels, "purchases": s["purchases"], "bonus_share": bonus / max(1, bonus + pay)}
+    if args.sweep_max:
+        print(f"distance (m) at power ~1 by Slap level, Earning 1, template by template:")
+        sweep = {}
+        for t in range(5):
+            row, hops = [], []
+            for slap in range(1, args.sweep_max + 1):
+                with tempfile.TemporaryDirectory() as d:
+                    preset_store(args.game, d, {"Level": t, "Slap": slap, "Earning": 1})
+                    s, stdout = run(args.game, d, 1)
+                row.append(s["levels"][0]["distance"])
+                hops.append(sum(bounces_per_level(stdout)[:1]))
+                name = s["levels"][0]["level"]
+            sweep[name] = {"distance": row, "bounces": hops}
+            steps = " ".join(f"{100 * (b - a) / max(1, a):+.0f}%" for a, b in zip(row, row[1:]))
+            print(f" {name:15} {row}  steps {steps}" + (f"  bounces {hops}" if any(hops) else ""))
+        report["sweep"] = sweep
+    if args.json:
+        Path(args.json).write_text(json.dumps(report, indent=1) + "\n")
+
+
+if __name__ == "__main__":
+    main()
