@@ -22,6 +22,7 @@ const char* usageText() {
            "  --version              print the version\n"
            "  --describe             every component type, field and operation as JSON\n"
            "  --data-dir DIR         where the settings store lives (default $XDG_DATA_HOME/slapfly)\n"
+           "  --content-dir DIR      the game's data folder (default: the content/ it was built with)\n"
            "  --scene FILE           scene to play, relative to content/ (default scenes/main.json)\n"
            "  --headless             no window, no audio device\n"
            "  --frames N             stop after N frames\n"
@@ -71,6 +72,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             c.describe = true;
         else if (a == "--data-dir")
             ok = value(c.dataDir);
+        else if (a == "--content-dir")
+            ok = value(c.contentDir);
         else if (a == "--scene")
             ok = value(c.scene);
         else if (a == "--headless")

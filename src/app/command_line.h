@@ -10,6 +10,7 @@ namespace sf {
 struct CommandLine {
     bool help = false, version = false, describe = false;
     std::string dataDir;
+    std::string contentDir;  // empty: the build's content/
     std::string scene = "scenes/main.json";
     bool headless = false;
     int64_t frames = -1;  // -1: until the game quits (desktop) or a default (headless)

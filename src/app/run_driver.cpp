@@ -31,6 +31,7 @@ void togglePause(World& w, float& heldScale) {
 WorldOptions RunDriver::options(const CommandLine& c, const std::string& dataDir) {
     WorldOptions o;
     o.dataDir = dataDir;
+    o.contentDir = c.contentDir;
     o.seed = c.seed;
     o.screenWidth = c.width;
     o.screenHeight = c.height;

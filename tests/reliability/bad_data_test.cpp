@@ -2,6 +2,9 @@
 // and the JSON location, never a crash. The loader's own table (tests/engine) covers the many field
 // kinds in-process; these are the process path and the cases it has no row for.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "reliability/game_process.h"
 
@@ -59,6 +62,113 @@ TEST_P(BadData, IsRefusedWithExitOneAndOneLineNamingFileAndLocation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadData, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BadScene>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// Files that are no data files, and data that would run the loader out of stack: laid out for each row
+// in a content folder of its own, which the game is pointed at.
+struct HostileFile {
+    const char* name;
+    void (*lay)(const TempDir& dir);  // writes under dir/content
+    const char* flag;                 // --scene or --replay
+    const char* file;                 // its value: relative to content/ for a scene, else under dir
+    const char* where;                // the file and location the message must name
+    const char* what;                 // a word of the explanation
+};
+
+std::string nestedChildren(int depth) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) s += R"({"name": "n", "children": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+}
+
+void writeIn(const TempDir& dir, const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(dir / rel).parent_path());
+    writeFile(dir / rel, text);
+}
+
+void poolerOf(const TempDir& dir, const std::string& rel, const std::string& pooled) {
+    writeIn(
+        dir, "content/" + rel,
+        R"({"name": "Pooled", "components": [{"type": "ObjectPooler", "Pools": [{"tag": "t", "templateObject": ")" +
+            pooled + R"(", "size": 1, "StartT": 0}]}]})");
+}
+
+void sceneOf(const TempDir& dir, const std::string& tpl) {
+    writeIn(dir, "content/scenes/s.json", R"({"objects": [{"template": ")" + tpl + R"("}]})");
+}
+
+const HostileFile kHostile[] = {
+    {"ChildrenNestedFiftyThousandDeep",
+     [](const TempDir& d) { writeIn(d, "content/scenes/deep.json", nestedChildren(50000)); }, "--scene",
+     "scenes/deep.json", "content/scenes/deep.json: /objects/0/children/0/children/0/", "nested more than"},
+    {"TemplatePoolsItself",
+     [](const TempDir& d) {
+         poolerOf(d, "templates/self.json", "templates/self.json");
+         sceneOf(d, "templates/self.json");
+     },
+     "--scene", "scenes/s.json", "content/scenes/s.json: /objects/0/template",
+     "templates/self.json -> templates/self.json"},
+    {"TemplatesPoolEachOther",
+     [](const TempDir& d) {
+         poolerOf(d, "templates/a.json", "templates/b.json");
+         poolerOf(d, "templates/b.json", "templates/a.json");
+         sceneOf(d, "templates/a.json");
+     },
+     "--scene", "scenes/s.json", "content/scenes/s.json: /objects/0/template",
+     "templates/a.json -> templates/b.json -> templates/a.json"},
+    {"SceneIsADirectory",
+     [](const TempDir& d) { std::filesystem::create_directories(d / "content/scenes/s.json"); }, "--scene",
+     "scenes/s.json", "content/scenes/s.json", "is a directory"},
+    {"SceneIsAPipe",
+     [](const TempDir& d) {
+         std::filesystem::create_directories(d / "content/scenes");
+         ASSERT_EQ(mkfifo((d / "content/scenes/s.json").c_str(), 0644), 0);
+     },
+     "--scene", "scenes/s.json", "content/scenes/s.json", "not a regular file"},
+    {"NestedTemplateIsAPipe",
+     [](const TempDir& d) {
+         std::filesystem::create_directories(d / "content/templates");
+         ASSERT_EQ(mkfifo((d / "content/templates/t.json").c_str(), 0644), 0);
+         sceneOf(d, "templates/t.json");
+     },
+     "--scene", "scenes/s.json", "content/scenes/s.json: /objects/0/template", "not a regular file"},
+    {"ReplayOfDevZero", [](const TempDir&) {}, "--replay", "/dev/zero", "/dev/zero", "not a regular file"},
+    {"ReplayIsADirectory", [](const TempDir& d) { std::filesystem::create_directories(d / "rec"); },
+     "--replay", "rec", "rec: is a directory", "input recording"},
+    {"ReplayIsAPipe", [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "rec").c_str(), 0644), 0); }, "--replay",
+     "rec", "rec: is not a regular file", "input recording"},
+};
+
+class HostileFiles : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFiles, AreRefusedPromptlyWithExitOneAndOneLineNamingThem) {
+    const HostileFile& c = GetParam();
+    TempDir dir;
+    std::filesystem::create_directories(dir / "content");
+    c.lay(dir);
+    std::vector<std::string> args = {"--headless",    "--frames",     "5", "--data-dir", dir / "data",
+                                     "--content-dir", dir / "content"};
+    if (std::string(c.flag) == "--scene") {
+        args.insert(args.end(), {"--scene", c.file});
+    } else {
+        // The game's own content, and the recording under test.
+        args.resize(args.size() - 2);
+        args.insert(args.end(), {c.flag, c.file[0] == '/' ? std::string(c.file) : dir / c.file});
+    }
+    // A hang is the fault under test: a short deadline, well above the run's own second or two.
+    Outcome o = run({args, dir / "log.txt"}, 30);
+    EXPECT_FALSE(o.timedOut) << o.output;
+    EXPECT_EQ(o.signal, 0) << o.output;
+    EXPECT_EQ(o.exitCode, 1) << o.output;
+    const auto lines = linesWith(o.output, c.where);
+    ASSERT_EQ(lines.size(), 1u) << o.output;
+    EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileFiles, ::testing::ValuesIn(kHostile),
+                         [](const ::testing::TestParamInfo<HostileFile>& i) {
                              return std::string(i.param.name);
                          });
 

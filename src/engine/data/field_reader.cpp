@@ -1,4 +1,5 @@
 // The loader's field reads: one JSON value into one registered field of a component or record.
+#include "core/world_impl.h"
 #include "data/assets.h"
 #include "data/loader.h"
 
@@ -31,6 +32,11 @@ void Loader::visitPrefab(Prefab& p) {
     if (cur_->is_null()) return;
     if (!cur_->is_string()) fail("expected a template path, got " + jsonKindOf(*cur_));
     std::string rel = checkContentPath(w_, cur_->get<std::string>(), r_.where());
+    // A template whose first build is under way is in the chain that led here: pooling or spawning it
+    // from its own data would build copies of copies without end.
+    auto& cache = WorldAccess::impl(w_).templates;
+    if (auto it = cache.find(rel); it != cache.end() && it->second->checking)
+        fail("template " + rel + " includes itself: " + cycleTo(rel));
     try {
         p = w_.loadTemplate(rel);
     } catch (const LoadError& e) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -186,6 +187,13 @@ json parseJsonText(const std::string& text, const std::string& file) {
 
 json readJsonFile(const World& w, const std::string& rel) {
     const std::string full = w.contentPath(rel);
+    // Checked before opening: opening a pipe waits for a writer, and a device may never end.
+    std::error_code ec;
+    const auto st = std::filesystem::status(full, ec);
+    if (std::filesystem::is_directory(st))
+        throw LoadError("content/" + rel + ": is a directory, not a data file");
+    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+        throw LoadError("content/" + rel + ": is not a regular file");
     std::ifstream in(full, std::ios::binary);
     if (!in) throw LoadError("content/" + rel + ": cannot be read");
     std::stringstream ss;

@@ -16,6 +16,7 @@ struct TemplateData {
     std::string path;  // relative to content/
     nlohmann::json doc;
     std::string rootName = "GameObject";
+    bool checking = false;  // its first build (the load-time check) is under way
 };
 }  // namespace detail
 
@@ -26,11 +27,16 @@ struct OpenTemplate {
     ~OpenTemplate() { open.pop_back(); }
 };
 
+// Deepest nesting of objects in one built tree, template instances included: deeper data is refused
+// long before the builder's recursion could run out of stack.
+inline constexpr int kMaxObjectDepth = 256;
+
 class Loader final : public FieldVisitor {
 public:
     using json = nlohmann::json;
 
-    Loader(World& w, std::string file) : w_(w), r_(std::move(file)) {}
+    // `depth`: how deep in a tree the file's root object is built (a nested template instance).
+    Loader(World& w, std::string file, int depth = 0) : w_(w), r_(std::move(file)), depth_(depth) {}
 
     // Builds a scene's root objects.
     std::vector<GameObject*> buildScene(const json& doc);
@@ -78,6 +84,8 @@ private:
         std::string loc;
     };
 
+    // "a -> b -> a" when `rel` is one of the templates being built, so using it again would never end.
+    std::string cycleTo(const std::string& rel) const;
     void applyTransform(GameObject& o, const json& j);
     GameObject& instanceOf(const json& path, Transform* parent);
     void addComponents(GameObject& o, const json& arr);
@@ -88,6 +96,7 @@ private:
 
     World& w_;
     JsonReader r_;
+    int depth_ = 0;
     const json* cur_ = nullptr;
     std::map<std::string, Object*> ids_;
     std::vector<RefFix> refs_;

@@ -21,6 +21,15 @@ void Loader::discard(World& w, const std::vector<GameObject*>& made) {
     for (GameObject* o : tops) w.discardTree(*o);
 }
 
+std::string Loader::cycleTo(const std::string& rel) const {
+    auto& open = WorldAccess::impl(w_).openTemplates;
+    auto it = std::find(open.begin(), open.end(), rel);
+    if (it == open.end()) return {};
+    std::string chain;
+    for (; it != open.end(); ++it) chain += *it + " -> ";
+    return chain + rel;
+}
+
 std::vector<GameObject*> Loader::buildScene(const json& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         fail("a scene is {\"objects\": [...]}");
@@ -60,16 +69,16 @@ GameObject& Loader::instanceOf(const json& path, Transform* parent) {
     Step s(r_, "template");
     if (!path.is_string()) fail("expected a template path, got " + jsonKindOf(path));
     std::string rel = checkContentPath(w_, path.get<std::string>(), r_.where());
-    auto& open = WorldAccess::impl(w_).openTemplates;
-    if (std::find(open.begin(), open.end(), rel) != open.end()) fail("template " + rel + " includes itself");
+    if (std::string chain = cycleTo(rel); !chain.empty())
+        fail("template " + rel + " includes itself: " + chain);
     Prefab p;
     try {
         p = w_.loadTemplate(rel);
     } catch (const LoadError& e) {
         fail(std::string("template is not usable: ") + e.what());
     }
-    Loader inner(w_, p.data->path);
-    OpenTemplate guard(open, rel);
+    Loader inner(w_, p.data->path, depth_);
+    OpenTemplate guard(WorldAccess::impl(w_).openTemplates, rel);
     try {
         GameObject& o = inner.buildObject(p.data->doc, parent, "");
         inner.resolve();
@@ -83,6 +92,8 @@ GameObject& Loader::instanceOf(const json& path, Transform* parent) {
 
 GameObject& Loader::buildObject(const json& j, Transform* parent, const std::string& loc) {
     JsonReader::Visit at(r_, loc);
+    if (depth_ >= kMaxObjectDepth)
+        fail("objects nested more than " + std::to_string(kMaxObjectDepth) + " deep (children of children)");
     r_.onlyKeys(j, {"id", "name", "tag", "layer", "active", "position", "rotation", "scale", "components",
                     "children", "template"});
     GameObject* op = nullptr;
@@ -129,10 +140,12 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
     if (const json* v = JsonReader::optional(j, "children")) {
         Step s(r_, "children");
         r_.array(*v, "a list of objects");
+        ++depth_;
         for (size_t i = 0; i < v->size(); ++i) {
             Step at(r_, i);
             buildObject((*v)[i], &o.transform(), r_.location());
         }
+        --depth_;
     }
     return o;
 }

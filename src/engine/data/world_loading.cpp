@@ -61,9 +61,11 @@ Prefab World::loadTemplate(std::string_view path) {
     OpenTemplate guard(impl_->openTemplates, rel);
     ++impl_->building;
     GameObject* root = nullptr;
+    data->checking = true;
     try {
         root = &L.buildObject(data->doc, nullptr, "");
         L.resolve();
+        data->checking = false;
     } catch (...) {
         --impl_->building;
         cache.erase(rel);

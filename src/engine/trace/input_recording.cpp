@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -534,11 +535,8 @@ LineRead readLine(std::FILE* f, std::vector<char>& buf, size_t& len) {
     while ((c = std::getc(f)) != EOF) {
         any = true;
         if (c == '\n') return LineRead::Ok;
-        if (len >= kMaxLine) {
-            while ((c = std::getc(f)) != EOF && c != '\n') {
-            }
-            return LineRead::TooLong;
-        }
+        // Not read on to the line's end: a line too long is an error either way, and may never end.
+        if (len >= kMaxLine) return LineRead::TooLong;
         buf[len++] = static_cast<char>(c);
     }
     return any ? LineRead::Ok : LineRead::End;
@@ -555,6 +553,17 @@ bool blank(const char* p, size_t n) {
 std::unique_ptr<InputReplay> InputReplay::open(const std::string& path, std::string& error) {
     std::unique_ptr<InputReplay> r(new InputReplay());
     r->path_ = path;
+    // Checked before opening: opening a pipe waits for a writer, and a device may never end.
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(st)) {
+        error = path + ": is a directory, not an input recording";
+        return nullptr;
+    }
+    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+        error = path + ": is not a regular file, not an input recording";
+        return nullptr;
+    }
     r->file_ = std::fopen(path.c_str(), "rb");
     if (!r->file_) {
         error = path + ": cannot open the input recording: " + std::strerror(errno);
