@@ -1,9 +1,13 @@
 // Drawing the main scene at 540x960 through SDL's offscreen driver (EGL, Mesa llvmpipe here): one
 // world frame with drawing, swap and glFinish per iteration, against a loop that only clears and
-// swaps the same window in the same run. Frames per second = 1 / time.
+// swaps the same window in the same run. Frames per second = 1 / time. The main scene also reports
+// `vs_clear`: its fps over the fps of clear-only frames timed right after it (machine speed and load
+// cancel out of the ratio).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,15 +41,17 @@ void fps(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void clearFrame(Offscreen& o) {
+    glClearColor(0.6f, 0.8f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    o.win->swap();
+    glFinish();
+}
+
 void BM_Render_ClearOnly(benchmark::State& state) {
     Offscreen& o = window();
     if (!o.win) return state.SkipWithError(("no offscreen GL: " + o.error).c_str());
-    for (auto _ : state) {
-        glClearColor(0.6f, 0.8f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        o.win->swap();
-        glFinish();
-    }
+    for (auto _ : state) clearFrame(o);
     fps(state);
 }
 BENCHMARK(BM_Render_ClearOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -64,12 +70,24 @@ void BM_Render_MainScene(benchmark::State& state) {
     gl.setViewport(dw, dh);
     w.loadScene("scenes/main.json");
     for (int i = 0; i < 30; ++i) w.frame(1 / 60.0f);  // first frames upload meshes and textures
+    using Clock = std::chrono::steady_clock;
+    double sceneSeconds = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         w.frame(1 / 60.0f);
         o.win->swap();
         glFinish();
+        sceneSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     fps(state);
+    // As many clear-only frames as scene frames, or at least 200.
+    const auto t0 = Clock::now();
+    const int64_t clears = std::max<int64_t>(200, state.iterations());
+    for (int64_t i = 0; i < clears; ++i) clearFrame(o);
+    const double clearSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (sceneSeconds > 0 && clearSeconds > 0)
+        state.counters["vs_clear"] =
+            (double(state.iterations()) / sceneSeconds) / (double(clears) / clearSeconds);
     state.counters["draw_calls"] = gl.stats().drawCalls;
     state.counters["triangles"] = gl.stats().triangles;
 }

@@ -132,14 +132,14 @@ TEST_F(Frame, EnablingAndDisablingJoinsAndLeavesTheLists) {
 
 // Opaque meshes: one instanced draw per (queue, material, mesh).
 TEST_F(Frame, OpaqueMeshesBatchByMaterialAndMesh) {
-    mesh("A", {0, 0, 5}, green);
-    mesh("B", {2, 0, 5}, green);
-    mesh("C", {4, 0, 5}, green);
-    mesh("D", {0, 2, 5}, blue);
-    mesh("E", {0, 4, 5}, green, "Sphere");
+    mesh("A", {0, 0, 30}, green);
+    mesh("B", {2, 0, 30}, green);
+    mesh("C", {4, 0, 30}, green);
+    mesh("D", {0, 2, 30}, blue);
+    mesh("E", {0, 4, 30}, green, "Sphere");
     Asset<Material> late = material({1, 0, 0, 1});
     late->renderQueue = 2500;
-    mesh("F", {0, 6, 5}, late);
+    mesh("F", {0, 6, 30}, late);
     build();
 
     auto cmds = meshCmds();
@@ -201,6 +201,59 @@ TEST_F(Frame, BlobShadowsLandOnBroadReceiversBelowCasters) {
     EXPECT_EQ(blobs, 1);
     EXPECT_EQ(f.casters.size(), 2u);
     EXPECT_EQ(f.receivers.size(), 1u);
+}
+
+// Meshes outside the view volume are not drawn, but still receive and cast blob shadows.
+TEST_F(Frame, MeshesOutsideTheViewAreCulledButKeepTheirShadows) {
+    struct Case {
+        Vec3 at;
+        bool drawn;
+    } cases[] = {{{0, 0, 10}, true},
+                 {{0, 0, -10}, false},
+                 {{200, 0, 10}, false},
+                 {{0, 0, 2000}, false},
+                 {{3.6f, 0, 10}, true}};  // the last one straddles the edge
+    for (const Case& c : cases) {
+        World w2;
+        GameObject& cam = w2.createObject("Camera");
+        cam.tag = "MainCamera";
+        cam.addComponent<Camera>();
+        GameObject& o = w2.createObject("Box");
+        o.transform().setPosition(c.at);
+        o.addComponent<MeshFilter>().sharedMesh = primitiveMesh(w2, "Cube");
+        o.addComponent<MeshRenderer>().castShadows = true;
+        buildFrame(w2, 540, 960, {}, f);
+        EXPECT_EQ(f.opaque.size(), c.drawn ? 1u : 0u) << c.at.x << " " << c.at.z;
+        EXPECT_EQ(f.receivers.size(), 1u);
+        EXPECT_EQ(f.casters.size(), 1u);
+    }
+}
+
+// Round built-in shapes get coarser as they cover fewer pixels; other meshes never change.
+TEST_F(Frame, SmallRoundShapesDrawWithFewerTriangles) {
+    struct Case {
+        const char* shape;
+        float z;
+        bool ownCopy;
+        int expect;  // 0 the full mesh, 1 or 2 a coarser level
+    } cases[] = {{"Sphere", 3, false, 0},    {"Sphere", 40, false, 1},   {"Sphere", 200, false, 2},
+                 {"Capsule", 200, false, 2}, {"Cylinder", 80, false, 1}, {"Cube", 200, false, 0},
+                 {"Sphere", 200, true, 0}};
+    for (const Case& c : cases) {
+        MeshRenderer& r = mesh(c.shape, {0, 0, c.z}, green, c.shape);
+        MeshFilter& mf = *r.getComponent<MeshFilter>();
+        if (c.ownCopy) mf.mesh();
+        build();
+        ASSERT_EQ(f.opaque.size(), 1u) << c.shape << " at " << c.z;
+        const Mesh* drawn = f.opaque[0].mesh->get();
+        const size_t full = mf.sharedMesh->triangles().size();
+        if (c.expect == 0)
+            EXPECT_EQ(drawn, mf.sharedMesh.get()) << c.shape << " at " << c.z;
+        else
+            EXPECT_LE(drawn->triangles().size() * (c.expect == 1 ? 2 : 3), full) << c.shape << " at " << c.z;
+        EXPECT_EQ(drawn->name, mf.sharedMesh->name);
+        r.gameObject().setActive(false);
+    }
 }
 
 // The registry tracks lights and settings too; the first enabled ones light the frame.

@@ -16,7 +16,8 @@ void sortOpaque(FrameLists& f) {
     std::sort(f.opaque.begin(), f.opaque.end(), [](const OpaqueItem& a, const OpaqueItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.mat != b.mat) return a.mat < b.mat;
-        return a.mesh->get() < b.mesh->get();
+        if (a.mesh->get() != b.mesh->get()) return a.mesh->get() < b.mesh->get();
+        return a.depth < b.depth;
     });
 }
 

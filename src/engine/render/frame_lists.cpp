@@ -1,6 +1,9 @@
 // The frame's lists: reserved once, cleared each frame.
 #include "render/frame_lists.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sf {
 
 TextureKey TextureKey::of(const Asset<Sprite>& a) {
@@ -32,6 +35,23 @@ void FrameLists::clear() {
     verts.clear();
     instances.clear();
     cmds.clear();
+}
+
+bool inView(const FrameView& v, const Bounds& b) {
+    const float r = b.extents.magnitude();
+    const Vec3 c = b.center;
+    for (const auto& p : v.planes)
+        if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+    return true;
+}
+
+float projectedPixels(const FrameView& v, const Bounds& b) {
+    const float size = 2 * std::max({b.extents.x, b.extents.y, b.extents.z});
+    const float h = static_cast<float>(v.height);
+    if (v.orthographic) return size / (2 * v.orthographicSize) * h;
+    const float depth = Vec3::dot(b.center - v.camPos, v.camFwd);
+    if (depth <= size) return h;  // close or around the camera: full size
+    return size / (2 * depth * v.tanHalfFov) * h;
 }
 
 }  // namespace sf

@@ -52,6 +52,8 @@ struct OpaqueItem {
     int32_t queue;
     const Material* mat;
     const Asset<Mesh>* mesh;
+    float depth;  // along the camera's forward axis: instances draw near to far, so hidden pixels are
+                  // rejected by the depth test before they are shaded
     Mat4 model;
 };
 
@@ -72,7 +74,14 @@ struct FrameView {
     Vec3 camPos, camRight{1, 0, 0}, camUp{0, 1, 0}, camFwd{0, 0, 1};
     bool orthographic = false;
     float orthographicSize = 5, fieldOfView = 60;
+    float tanHalfFov = 0.577f;
+    float planes[6][4] = {};  // the view volume: a·p + d >= 0 inside, unit normals
 };
+
+// A box's bounding sphere is at least partly inside the view volume.
+bool inView(const FrameView& v, const Bounds& b);
+// Pixels covered on screen by a length at the box's centre (the box's widest axis when none given).
+float projectedPixels(const FrameView& v, const Bounds& b);
 
 // Scene-wide constants of the lit shader and the clear colour.
 struct SceneLighting {

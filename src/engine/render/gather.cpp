@@ -2,7 +2,9 @@
 #include "render/gather.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "render/mesh_lod.h"
 #include "render/render_assets.h"
 #include "render/render_registry.h"
 
@@ -32,6 +34,18 @@ void gatherView(Camera* cam, int width, int height, FrameView& v) {
     v.orthographic = cam->orthographic;
     v.orthographicSize = cam->orthographicSize;
     v.fieldOfView = cam->fieldOfView;
+    v.tanHalfFov = std::tan(cam->fieldOfView * 0.5f * mathf::PI / 180.0f);
+    // Clip-space planes from the rows of the view-projection (-w <= x, y, z <= w).
+    const Mat4& m = v.viewProj;
+    for (int i = 0; i < 6; ++i) {
+        const int axis = i / 2;
+        const float sign = i % 2 ? -1.0f : 1.0f;
+        float* p = v.planes[i];
+        for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + sign * m.at(axis, c);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+            for (int c = 0; c < 4; ++c) p[c] /= len;
+    }
 }
 
 void gatherLighting(const RenderRegistry& reg, Camera* cam, SceneLighting& s) {
@@ -56,7 +70,19 @@ void gatherLighting(const RenderRegistry& reg, Camera* cam, SceneLighting& s) {
     s.shadowStrength = rs ? rs->shadowStrength : 0.45f;
 }
 
-void gatherMesh(RenderRegistry::Entry& e, const Material* fallback, FrameLists& f) {
+// The local box carried by `m`: its centre moved, its half sizes through the absolute matrix.
+Bounds boxOf(const Mat4& m, const Bounds& local) {
+    Bounds b;
+    b.center = m.multiplyPoint3x4(local.center);
+    const Vec3 e = local.extents;
+    b.extents = {std::fabs(m.at(0, 0)) * e.x + std::fabs(m.at(0, 1)) * e.y + std::fabs(m.at(0, 2)) * e.z,
+                 std::fabs(m.at(1, 0)) * e.x + std::fabs(m.at(1, 1)) * e.y + std::fabs(m.at(1, 2)) * e.z,
+                 std::fabs(m.at(2, 0)) * e.x + std::fabs(m.at(2, 1)) * e.y + std::fabs(m.at(2, 2)) * e.z};
+    return b;
+}
+
+// Shadows are gathered before culling: a blob can fall in view from a caster outside it.
+void gatherMesh(RenderRegistry::Entry& e, const Material* fallback, MeshLods& lods, FrameLists& f) {
     auto* mr = static_cast<MeshRenderer*>(e.r);
     if (!e.filter) e.filter = mr->getComponent<MeshFilter>();
     const MeshFilter* mf = e.filter.get();
@@ -64,16 +90,21 @@ void gatherMesh(RenderRegistry::Entry& e, const Material* fallback, FrameLists& 
     if (!mesh || mesh->triangles().empty()) return;
     const Material* mat = mr->sharedMaterial() ? mr->sharedMaterial() : fallback;
     const Mat4 model = mr->transform().localToWorldMatrix();
-    if (mat->blends()) {
+    const Bounds box = boxOf(model, mesh->bounds());
+    const bool blends = mat->blends();
+    if (mr->receiveShadows && !blends) f.receivers.push_back(box);
+    if (mr->castShadows) f.casters.push_back(box);
+    if (!inView(f.view, box)) return;
+    const Asset<Mesh>* drawn = lods.pick(mf->sharedMesh, projectedPixels(f.view, box));
+    if (blends) {
         const float dist =
             Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - f.view.camPos, f.view.camFwd);
-        f.blends.push_back({mat->effectiveRenderQueue(), mr->sortingOrder, dist, e.serial, DrawKind::Mesh, mr,
-                            &mf->sharedMesh});
+        f.blends.push_back(
+            {mat->effectiveRenderQueue(), mr->sortingOrder, dist, e.serial, DrawKind::Mesh, mr, drawn});
     } else {
-        f.opaque.push_back({mat->effectiveRenderQueue(), mat, &mf->sharedMesh, model});
-        if (mr->receiveShadows) f.receivers.push_back(worldBox(mr->transform(), mesh->bounds()));
+        const float depth = Vec3::dot(box.center - f.view.camPos, f.view.camFwd);
+        f.opaque.push_back({mat->effectiveRenderQueue(), mat, drawn, depth, model});
     }
-    if (mr->castShadows) f.casters.push_back(worldBox(mr->transform(), mesh->bounds()));
 }
 
 }  // namespace
@@ -85,11 +116,12 @@ void gatherFrame(World& w, int width, int height, FrameLists& f) {
     gatherLighting(reg, cam, f.scene);
     if (!cam) return;
     const Material* fallback = w.service<RenderAssets>().defaultMaterial().get();
+    MeshLods& lods = MeshLods::of(w);
     for (RenderRegistry::Entry& e : reg.renderers()) {
         Renderer* r = e.r;
         if (r->gameObject().destroyed()) continue;
         if (e.kind == DrawKind::Mesh) {
-            gatherMesh(e, fallback, f);
+            gatherMesh(e, fallback, lods, f);
             continue;
         }
         if (e.kind == DrawKind::Particles && static_cast<ParticleSystem*>(r)->particleCount() == 0) continue;

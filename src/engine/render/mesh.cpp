@@ -180,18 +180,16 @@ struct Ring {
     float r, y, ny, nr;
 };
 
-std::shared_ptr<Mesh> sphere() {
-    const int rings = 16;
-    return lathe("Sphere", rings, 24, [&](int k) {
+std::shared_ptr<Mesh> sphere(int rings = 16, int segments = 24) {
+    return lathe("Sphere", rings, segments, [&](int k) {
         float phi = mathf::PI * static_cast<float>(k) / rings;  // 0 at the bottom pole
         float ny = -std::cos(phi), nr = std::sin(phi);
         return Ring{0.5f * nr, 0.5f * ny, ny, nr};
     });
 }
 
-std::shared_ptr<Mesh> capsule() {
-    const int cap = 8;  // rings per hemisphere
-    return lathe("Capsule", 2 * cap + 1, 24, [&](int k) {
+std::shared_ptr<Mesh> capsule(int cap = 8, int segments = 24) {  // cap: rings per hemisphere
+    return lathe("Capsule", 2 * cap + 1, segments, [&](int k) {
         bool top = k > cap;
         int kk = top ? k - 1 : k;  // both hemispheres share the equator angle
         float phi = mathf::PI * static_cast<float>(kk) / (2 * cap);
@@ -201,9 +199,8 @@ std::shared_ptr<Mesh> capsule() {
     });
 }
 
-std::shared_ptr<Mesh> cylinder() {
+std::shared_ptr<Mesh> cylinder(int seg = 24) {
     Builder b;
-    const int seg = 24;
     for (int s = 0; s <= seg; ++s) {
         float a = 2.0f * mathf::PI * static_cast<float>(s) / seg;
         Vec3 d{std::sin(a), 0, std::cos(a)};
@@ -260,6 +257,14 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
     if (name == "Cylinder") return cylinder();
     if (name == "Plane") return plane();
     if (name == "Quad") return quad();
+    return nullptr;
+}
+
+std::shared_ptr<Mesh> coarsePrimitive(std::string_view name, int level) {
+    const int k = level <= 1 ? 2 : 3;  // segments and rings divided by 2, or by 3
+    if (name == "Sphere") return sphere(16 / k, 24 / k);
+    if (name == "Capsule") return capsule(8 / k, 24 / k);
+    if (name == "Cylinder") return cylinder(24 / k);
     return nullptr;
 }
 
