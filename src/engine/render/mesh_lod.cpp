@@ -20,7 +20,8 @@ void MeshLods::refresh() {
         bool known = false;
         for (const Shape& s : shapes_) known = known || s.full == full;
         if (known) continue;
-        shapes_.push_back({full, Asset<Mesh>(coarsePrimitive(name, 1), name), Asset<Mesh>(coarsePrimitive(name, 2), name)});
+        shapes_.push_back(
+            {full, Asset<Mesh>(coarsePrimitive(name, 1), name), Asset<Mesh>(coarsePrimitive(name, 2), name)});
     }
 }
 
