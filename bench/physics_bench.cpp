@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/bullet_heap.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "support/alloc_counter.h"
@@ -49,7 +50,20 @@ struct Figures {
     std::vector<double> stepMicros;
     double startupMicros = 0, flightCpuMicros = 0, simSeconds = 0;
     uint64_t steadyAllocs = 0, steadySteps = 0;
+    uint64_t bulletRequests = 0, bulletSystem = 0;  // Bullet's allocation calls, and those the pool passed on
     int stepsToRest = 0;
+};
+
+// Heap use around one step: operator new of this thread, and Bullet's own allocator.
+struct HeapMark {
+    long news = sf::test::allocations();
+    uint64_t bullet = sf::bullet_heap::requests(), system = sf::bullet_heap::systemAllocations();
+    void addTo(Figures& f, int steps) const {
+        f.steadyAllocs += sf::test::allocations() - news;
+        f.bulletRequests += sf::bullet_heap::requests() - bullet;
+        f.bulletSystem += sf::bullet_heap::systemAllocations() - system;
+        f.steadySteps += steps;
+    }
 };
 
 void report(benchmark::State& state, const Figures& f) {
@@ -59,55 +73,54 @@ void report(benchmark::State& state, const Figures& f) {
     state.counters["steps_to_rest"] = f.stepsToRest;
     state.counters["startup_us"] = f.startupMicros;
     state.counters["cpu_ms_per_sim_s"] = f.simSeconds > 0 ? f.flightCpuMicros / 1000 / f.simSeconds : 0;
-    state.counters["allocs_per_step"] =
-        f.steadySteps ? static_cast<double>(f.steadyAllocs) / f.steadySteps : 0;
+    auto perStep = [&](uint64_t n) { return f.steadySteps ? static_cast<double>(n) / f.steadySteps : 0; };
+    state.counters["allocs_per_step"] = perStep(f.steadyAllocs);
+    state.counters["bullet_allocs_per_step"] = perStep(f.bulletRequests);
+    state.counters["bullet_system_allocs_per_step"] = perStep(f.bulletSystem);
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Through the engine: scene data, World::frame, components, transform sync, contact dispatch.
 
-void BM_RagdollFlight_Engine(benchmark::State& state) {
-    Figures f;
-    for (auto _ : state) {
-        const double t0 = wallMicros();
-        auto w = std::make_unique<sf::World>();
-        w->loadScene("scenes/bench_ragdoll.json");
-        sf::Rigidbody* pelvis = w->find("pelvis")->getComponent<sf::Rigidbody>();
-        w->time().setTimeScale(kScale);
-        w->time().setFixedDeltaTime(kStep);
-        pelvis->addForce({0, 25, 25}, sf::ForceMode::Impulse);
-        const float real = kStep / kScale;
-        int steps = 0;
-        bool first = true;
-        const double c0 = cpuMicros();
-        while (w->time().time() < kMaxFlight) {
-            const bool steady = steps >= kWarmupSteps;
-            const long a0 = sf::test::allocations();
-            const double s0 = cpuMicros();
-            w->frame(real);
-            const long a1 = sf::test::allocations();
-            const double s1 = cpuMicros();
-            const int n = w->time().physicsStepsThisFrame();
-            if (first && n > 0) {
-                f.startupMicros = wallMicros() - t0;
-                first = false;
-            }
-            if (n > 0) f.stepMicros.push_back((s1 - s0) / n);
-            if (steady) {
-                f.steadyAllocs += a1 - a0;
-                f.steadySteps += n;
-            }
-            steps += n;
-            if (pelvis->velocity().magnitude() <= kRest && steps > 1) break;
+// One flight through the engine, from loading the scene to rest.
+void engineFlight(Figures& f) {
+    const double t0 = wallMicros();
+    auto w = std::make_unique<sf::World>();
+    w->loadScene("scenes/bench_ragdoll.json");
+    sf::Rigidbody* pelvis = w->find("pelvis")->getComponent<sf::Rigidbody>();
+    w->time().setTimeScale(kScale);
+    w->time().setFixedDeltaTime(kStep);
+    pelvis->addForce({0, 25, 25}, sf::ForceMode::Impulse);
+    const float real = kStep / kScale;
+    int steps = 0;
+    bool first = true;
+    const double c0 = cpuMicros();
+    while (w->time().time() < kMaxFlight) {
+        const bool steady = steps >= kWarmupSteps;
+        const HeapMark heap;
+        const double s0 = cpuMicros();
+        w->frame(real);
+        const double s1 = cpuMicros();
+        const int n = w->time().physicsStepsThisFrame();
+        if (steady) heap.addTo(f, n);
+        if (first && n > 0) {
+            f.startupMicros = wallMicros() - t0;
+            first = false;
         }
-        f.flightCpuMicros += cpuMicros() - c0;
-        f.simSeconds += steps * kStep;
-        f.stepsToRest = steps;
-        state.PauseTiming();
-        w.reset();
-        state.ResumeTiming();
+        if (n > 0) f.stepMicros.push_back((s1 - s0) / n);
+        steps += n;
+        if (pelvis->velocity().magnitude() <= kRest && steps > 1) break;
     }
+    f.flightCpuMicros += cpuMicros() - c0;
+    f.simSeconds += steps * kStep;
+    f.stepsToRest = steps;
+}
+
+void BM_RagdollFlight_Engine(benchmark::State& state) {
+    sf::bullet_heap::install();
+    Figures f;
+    for (auto _ : state) engineFlight(f);
     report(state, f);
 }
 BENCHMARK(BM_RagdollFlight_Engine)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -233,40 +246,55 @@ struct RawWorld {
     }
 };
 
-void BM_RagdollFlight_RawBullet(benchmark::State& state) {
-    Figures f;
-    for (auto _ : state) {
-        const double t0 = wallMicros();
-        auto raw = std::make_unique<RawWorld>(std::string(SLAPFLY_BENCH_DIR) + "/ragdoll-flight.txt");
-        raw->pelvis->applyCentralImpulse({0, 25, 25});
-        int steps = 0;
-        const double c0 = cpuMicros();
-        while (steps * kStep < kMaxFlight) {
-            const bool steady = steps >= kWarmupSteps;
-            const long a0 = sf::test::allocations();
-            const double s0 = cpuMicros();
-            raw->world.stepSimulation(kStep, 1, kStep);
-            const long a1 = sf::test::allocations();
-            const double s1 = cpuMicros();
-            if (steps == 0) f.startupMicros = wallMicros() - t0;
-            f.stepMicros.push_back(s1 - s0);
-            if (steady) {
-                f.steadyAllocs += a1 - a0;
-                ++f.steadySteps;
-            }
-            ++steps;
-            if (raw->pelvis->getLinearVelocity().length() <= kRest && steps > 1) break;
-        }
-        f.flightCpuMicros += cpuMicros() - c0;
-        f.simSeconds += steps * kStep;
-        f.stepsToRest = steps;
-        state.PauseTiming();
-        raw.reset();
-        state.ResumeTiming();
+// The same flight in bare Bullet (over the same allocator as the engine's).
+void rawFlight(Figures& f) {
+    const double t0 = wallMicros();
+    auto raw = std::make_unique<RawWorld>(std::string(SLAPFLY_BENCH_DIR) + "/ragdoll-flight.txt");
+    raw->pelvis->applyCentralImpulse({0, 25, 25});
+    int steps = 0;
+    const double c0 = cpuMicros();
+    while (steps * kStep < kMaxFlight) {
+        const bool steady = steps >= kWarmupSteps;
+        const HeapMark heap;
+        const double s0 = cpuMicros();
+        raw->world.stepSimulation(kStep, 1, kStep);
+        const double s1 = cpuMicros();
+        if (steady) heap.addTo(f, 1);
+        if (steps == 0) f.startupMicros = wallMicros() - t0;
+        f.stepMicros.push_back(s1 - s0);
+        ++steps;
+        if (raw->pelvis->getLinearVelocity().length() <= kRest && steps > 1) break;
     }
+    f.flightCpuMicros += cpuMicros() - c0;
+    f.simSeconds += steps * kStep;
+    f.stepsToRest = steps;
+}
+
+void BM_RagdollFlight_RawBullet(benchmark::State& state) {
+    sf::bullet_heap::install();
+    Figures f;
+    for (auto _ : state) rawFlight(f);
     report(state, f);
 }
 BENCHMARK(BM_RagdollFlight_RawBullet)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the engine adds over Bullet, as a ratio: the two flights alternate, so a change of load
+// on a shared machine hits both sides alike.
+void BM_RagdollFlight_EngineOverBullet(benchmark::State& state) {
+    sf::bullet_heap::install();
+    Figures e, r;
+    for (auto _ : state) {
+        engineFlight(e);
+        rawFlight(r);
+    }
+    const double me = median(e.stepMicros), mr = median(r.stepMicros);
+    state.counters["engine_us_per_step_median"] = me;
+    state.counters["bullet_us_per_step_median"] = mr;
+    state.counters["engine_over_bullet"] = mr > 0 ? me / mr : 0;
+    state.counters["engine_over_bullet_cpu_per_sim_s"] =
+        r.flightCpuMicros > 0 ? (e.flightCpuMicros / e.simSeconds) / (r.flightCpuMicros / r.simSeconds) : 0;
+}
+BENCHMARK(BM_RagdollFlight_EngineOverBullet)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

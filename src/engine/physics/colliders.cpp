@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "bodies.h"
 #include "conversions.h"
@@ -40,7 +41,56 @@ void Colliders::remove(int32_t i) {
     release(i);
 }
 
+namespace {
+
+uint32_t bitsOf(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+ColliderRec::Raw rawFields(const ColliderRec& c) {
+    const Collider& comp = *c.comp;
+    ColliderRec::Raw r{};
+    auto put3 = [&](size_t at, Vec3 v) {
+        r[at] = bitsOf(v.x);
+        r[at + 1] = bitsOf(v.y);
+        r[at + 2] = bitsOf(v.z);
+    };
+    switch (c.kind) {
+        case ColliderRec::Box: {
+            auto& k = static_cast<const BoxCollider&>(comp);
+            put3(0, k.size);
+            put3(3, k.center);
+            break;
+        }
+        case ColliderRec::Sphere: {
+            auto& k = static_cast<const SphereCollider&>(comp);
+            r[0] = bitsOf(k.radius);
+            put3(3, k.center);
+            break;
+        }
+        case ColliderRec::Capsule: {
+            auto& k = static_cast<const CapsuleCollider&>(comp);
+            r[0] = bitsOf(k.radius);
+            r[1] = bitsOf(k.height);
+            r[2] = static_cast<uint32_t>(k.direction);
+            put3(3, k.center);
+            break;
+        }
+        case ColliderRec::Plane:
+            break;
+    }
+    r[6] = comp.isTrigger;
+    r[7] = bitsOf(comp.material.friction);
+    r[8] = bitsOf(comp.material.bounciness);
+    return r;
+}
+
+}  // namespace
+
 bool Colliders::readParams(ColliderRec& c) {
+    c.raw = rawFields(c);
     Collider& comp = *c.comp;
     ColliderRec::Params p;
     auto clean = [&](float v, const char* field) {
@@ -93,7 +143,8 @@ bool Colliders::readParams(ColliderRec& c) {
 }
 
 bool Colliders::changedSinceBuilt(ColliderRec& c) {
-    bool changed = readParams(c);
+    // The same bits clean to the same values and warn no further.
+    bool changed = (c.shapeDirty || rawFields(c) != c.raw) && readParams(c);
     const Transform& t = c.comp->transform();
     if (t.movedByCode() && t.lossyScale() != c.scale) changed = true;
     if (c.obj && c.layer != log_.layerOf(c.comp->gameObject())) changed = true;

@@ -3,6 +3,7 @@
 // of static colliders and of triggers (a body's solid colliders are shapes of the body instead).
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,10 +37,14 @@ struct ColliderRec {
         float friction = 0, bounce = 0;
         bool operator==(const Params&) const = default;
     };
+    // The component's fields as last read, bit for bit: an unchanged collider costs a few
+    // compares per step instead of a full read.
+    using Raw = std::array<uint32_t, 9>;
     Collider* comp = nullptr;  // not owned; unregisters itself before it goes
     uint32_t gen = 1;
     bool live = false;
     Params applied;
+    Raw raw{};
     Vec3 scale;  // lossy scale the shape was built with
     bool shapeDirty = true;
     int32_t layer = -1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "bullet_heap.h"
 #include "conversions.h"
 #include "object_tag.h"
 
@@ -62,6 +63,7 @@ struct OverlapFilter final : btOverlapFilterCallback {
 }  // namespace
 
 Simulation::Simulation() {
+    bullet_heap::install();  // before this world's first block
     gCalculateCombinedFrictionCallback = &combinedFriction;
     gCalculateCombinedRestitutionCallback = &combinedRestitution;
     resetLayerMatrix();
