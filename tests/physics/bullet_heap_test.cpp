@@ -1,13 +1,13 @@
 // Bullet's heap through our pool: blocks come back for reuse, never overlap, keep Bullet's
 // alignment, and oversized ones go to the system and back.
+#include "engine/physics/bullet_heap.h"
+
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "engine/physics/bullet_heap.h"
 
 namespace {
 
