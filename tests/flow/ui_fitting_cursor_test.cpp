@@ -85,5 +85,15 @@ TEST_F(TouchCursor, ModesShowMoveAndPulseTheImage) {
     }
 }
 
+// An unset cursor image with the cursor off costs one line naming the field, not a line every frame.
+TEST_F(TouchCursor, AnUnsetImageIsNamedOnce) {
+    gm().UI.Corsur = UiCorsur::none;
+    gm().UI.CorsurImage = nullptr;
+    frames(30);
+    EXPECT_EQ(logCount("GameManager.UI.CorsurImage is not set"), 1);
+    EXPECT_EQ(logCount("GameManager.Update: "), 1);
+    EXPECT_EQ(logCount("missing reference"), 0);
+}
+
 }  // namespace
 }  // namespace sf::flowtest

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/frame_timing.h"
+#include "core/missing_field.h"
 #include "core/world_impl.h"
 #include "platform/settings.h"
 
@@ -363,7 +364,7 @@ RoutineHandle World::startRoutine(Component& owner, Routine r) {
             try {
                 std::rethrow_exception(h.promise().error);
             } catch (const std::exception& e) {
-                reportFault(&owner, "routine", e.what());
+                reportFault(&owner, "routine", e);
             } catch (...) {
                 reportFault(&owner, "routine", "unknown error");
             }
@@ -449,7 +450,7 @@ void World::resumeList(int which) {
                 try {
                     std::rethrow_exception(h.promise().error);
                 } catch (const std::exception& ex) {
-                    reportFault(owner, "routine", ex.what());
+                    reportFault(owner, "routine", ex);
                 } catch (...) {
                     reportFault(owner, "routine", "unknown error");
                 }
@@ -478,6 +479,19 @@ void World::reportFault(const Component* c, std::string_view where, std::string_
     line += ": ";
     line += what;
     log_.write(line);
+}
+
+void World::reportFault(const Component* c, std::string_view where, const std::exception& e) {
+    const auto* missing = dynamic_cast<const MissingReference*>(&e);
+    MissingField field;
+    if (!missing || !nameMissingField(const_cast<Component*>(c), missing->ref, field))
+        return reportFault(c, where, e.what());
+    // A callback that finds a field unset usually finds it unset every frame: one line is enough.
+    const std::tuple key{field.owner->slot(), field.owner->generation(),
+                         static_cast<const void*>(missing->ref), missing->destroyed};
+    if (!impl_->namedMissing.insert(key).second) return;
+    reportFault(c, where,
+                field.name + (missing->destroyed ? " points to a destroyed object" : " is not set"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/world_access.h"
@@ -53,6 +55,8 @@ struct World::Impl {
     std::map<std::string, std::string, std::less<>> contentPaths;
     EventHooks* hooks = nullptr;    // set while an event trace listens
     FrameTiming* timing = nullptr;  // set while a benchmark times the phases
+    // Missing-reference fields already reported: owner slot, generation, the reference, destroyed.
+    std::set<std::tuple<uint32_t, uint32_t, const void*, bool>> namedMissing;
 };
 
 }  // namespace sf

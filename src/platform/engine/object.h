@@ -27,9 +27,15 @@ private:
     uint32_t slot_, gen_;
 };
 
+class RefBase;
+
 // Thrown when code uses a reference that was never set or whose target is gone.
 struct MissingReference : std::runtime_error {
     using std::runtime_error::runtime_error;
+    MissingReference(const std::string& what, const RefBase* from, bool wasSet)
+        : std::runtime_error(what), ref(from), destroyed(wasSet) {}
+    const RefBase* ref = nullptr;  // the reference used, so the fault line can name its field
+    bool destroyed = false;        // it was set; its target is gone
 };
 
 // Data that would crash (an index out of range, a pick from an empty list) throws this.
@@ -81,7 +87,8 @@ public:
 
 private:
     T& deref() const {
-        if (!valid()) throw MissingReference("missing reference to " + demangle(typeid(T)));
+        if (!valid())
+            throw MissingReference("missing reference to " + demangle(typeid(T)), this, ptr_ != nullptr);
         return *static_cast<T*>(ptr_);
     }
 };

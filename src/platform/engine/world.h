@@ -100,6 +100,8 @@ public:
 
     // Reports a fault caught in a callback as one log line: object path, component, callback, what.
     void reportFault(const Component* c, std::string_view where, std::string_view what);
+    // The same for a caught exception; a missing reference held in a data field is named, once.
+    void reportFault(const Component* c, std::string_view where, const std::exception& e);
     // Runs f; what it throws becomes one reportFault line instead of leaving the caller.
     template <class F>
     void guarded(Component* c, const char* where, F&& f);
@@ -187,7 +189,7 @@ void World::guarded(Component* c, const char* where, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        reportFault(c, where, e.what());
+        reportFault(c, where, e);
     } catch (...) {
         reportFault(c, where, "unknown error");
     }
