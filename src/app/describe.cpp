@@ -1,6 +1,7 @@
 #include "describe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +17,7 @@ using nlohmann::json;
 
 // The shortest text that reads back as the same float, so 0.1f shows as 0.1.
 json number(float v) {
+    if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";  // JSON has no such numbers
     char buf[32];
     char* end = floatToChars(buf, buf + sizeof buf, v);
     return json::parse(std::string(buf, end));
