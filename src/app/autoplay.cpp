@@ -1,9 +1,11 @@
 #include "autoplay.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -323,11 +325,14 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
     if (!summary_.empty()) {
         FILE* f = std::fopen(summary_.c_str(), "w");
         const std::string s = player_->summaryJson(frames, seconds);
-        if (!f || std::fwrite(s.data(), 1, s.size(), f) != s.size()) {
-            std::fprintf(stderr, "slapfly: --summary-json: cannot write \"%s\"\n", summary_.c_str());
+        // A full disk shows only when the buffered bytes go out, at the close.
+        const bool written = f && std::fwrite(s.data(), 1, s.size(), f) == s.size();
+        const bool closed = f && std::fclose(f) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "slapfly: --summary-json: cannot write \"%s\": %s\n", summary_.c_str(),
+                         std::strerror(errno));
             rc = 1;
         }
-        if (f) std::fclose(f);
     }
     return rc;
 }

@@ -1,7 +1,9 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace sf {
 
@@ -13,6 +15,25 @@ bool parseNumber(const std::string& s, T& out, T lo, T hi) {
     if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return false;
     out = v;
     return true;
+}
+constexpr const char* kFlags[] = {"--help",         "-h",         "--version",      "--data-dir",
+                                  "--scene",        "--headless", "--frames",       "--fps",
+                                  "--autoplay",     "--levels",   "--summary-json", "--screenshot",
+                                  "--seed",         "--width",    "--height",       "--fullscreen",
+                                  "--record-audio", "--trace",    "--record-input", "--replay"};
+
+bool isFlag(const std::string& s) {
+    for (const char* f : kFlags)
+        if (s == f) return true;
+    return false;
+}
+
+// Both names lead to one file (a recording given twice, spelled differently or not).
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 }  // namespace
 
@@ -47,6 +68,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
+                return false;
+            }
+            // "--data-dir --headless" forgot the folder; a folder named "--headless" is spelt ./--headless.
+            if (isFlag(args[i + 1])) {
+                error = a + " needs a value, not the option " + args[i + 1];
                 return false;
             }
             out = args[++i];
@@ -112,6 +138,19 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
         if (!ok) return std::nullopt;
+    }
+    // Writing any output over the recording being replayed would destroy it before it is read.
+    const std::pair<const char*, const std::string*> outputs[] = {{"--trace", &c.trace},
+                                                                  {"--record-input", &c.recordInput},
+                                                                  {"--record-audio", &c.recordAudio},
+                                                                  {"--summary-json", &c.summaryJson},
+                                                                  {"--screenshot", &c.screenshot}};
+    for (const auto& [flag, path] : outputs) {
+        if (sameFile(c.replay, *path)) {
+            error = std::string(flag) + " \"" + *path +
+                    "\" is the recording --replay reads; it would be overwritten";
+            return std::nullopt;
+        }
     }
     return c;
 }

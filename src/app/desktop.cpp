@@ -56,6 +56,7 @@ public:
         return true;
     }
     bool opened() const { return opened_; }
+    bool wantsLastFrame() const override { return !c_.screenshot.empty(); }
 
     bool input(World& w, bool& pauseKey) override {
         int ww, wh, dw, dh;

@@ -1,6 +1,10 @@
 // slapfly: command line, then a headless run or the desktop game.
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -17,15 +21,33 @@ std::string defaultDataDir() {
     return ".slapfly";
 }
 
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int sig) {
+    stopSignal = sig;
+}
+
 int runHeadless(const sf::CommandLine& c) {
+    // SIGTERM and SIGINT end the run between frames, so the summary, trace and recordings are written.
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
     sf::RunDriver run(c, sf::RunDriver::options(c, c.dataDir.empty() ? defaultDataDir() : c.dataDir));
     if (!run.ok() || !run.start()) return 1;
     // A replay runs to the end of its recording unless --frames says otherwise.
     if (c.frames < 0) run.limitFrames(run.replaying() || run.autoplaying() ? -1 : 600);
     const float dt = 1.0f / static_cast<float>(c.fps);
-    while (run.step(dt)) {
+    while (!stopSignal && run.step(dt)) {
     }
-    return run.finish();
+    const int sig = stopSignal;
+    if (sig)
+        std::fprintf(stderr, "slapfly: stopped by %s after %lld frames\n", strsignal(sig),
+                     static_cast<long long>(run.frames()));
+    const int rc = run.finish();
+    // The shell's convention for a run a signal ended.
+    return sig ? 128 + sig : rc;
 }
 
 }  // namespace

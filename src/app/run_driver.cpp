@@ -1,6 +1,9 @@
 #include "run_driver.h"
 
 #include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "engine/audio/mixer.h"
 #include "trace_flags.h"
@@ -58,6 +61,10 @@ bool RunDriver::start() {
         if (!recordAudio_.empty()) world_->service<AudioMixer>().startRecording(recordAudio_);
         world_->loadScene(scene_);
         autoplay_.start(*world_);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "slapfly: out of memory while loading %s\n",
+                     world_->contentPath(scene_).c_str());
+        return false;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return false;
@@ -71,8 +78,14 @@ bool RunDriver::step(double realSeconds) {
     if (!backend_.input(*world_, pause)) return end();
     // Anything that scripts this frame's input (the player) goes before the session, so a recording
     // holds it; a replay puts its recorded input, clock and pause key in place of the live ones.
+    if (closing_) return end();
     if (!held_) autoplay_.beforeFrame();
-    if (autoplay_.done()) return end();
+    // A backend that keeps the last frame (a screenshot) gets one more, marked last, when the player
+    // ends the run, since the frame before did not know it was the last.
+    if (autoplay_.done()) {
+        if (!backend_.wantsLastFrame()) return end();
+        closing_ = true;
+    }
     float real = static_cast<float>(realSeconds);
     if (!session_.beforeFrame(*world_, real, pause) && limit_ < 0) return end();
     if (pause) togglePause(*world_, heldScale_);
@@ -80,7 +93,7 @@ bool RunDriver::step(double realSeconds) {
     world_->frame(real);
     simulated_ += real;
     ++frames_;
-    if (!backend_.afterFrame(*world_, limitReached())) {
+    if (!backend_.afterFrame(*world_, limitReached() || closing_)) {
         failed_ = true;
         return end();
     }
@@ -88,8 +101,18 @@ bool RunDriver::step(double realSeconds) {
 }
 
 int RunDriver::finish() {
-    if (failed_) return 1;
-    return autoplay_.finish(frames_, simulated_);
+    int rc = failed_ ? 1 : autoplay_.finish(frames_, simulated_);
+    // Every file asked for is closed here, so a write that failed (a full disk) fails the run.
+    std::vector<std::string> errors;
+    if (world_ && !recordAudio_.empty()) errors.push_back(world_->service<AudioMixer>().stopRecording());
+    world_.reset();  // its teardown still goes into the trace
+    for (std::string& e : session_.close()) errors.push_back(std::move(e));
+    for (const std::string& e : errors) {
+        if (e.empty()) continue;
+        std::fprintf(stderr, "slapfly: %s\n", e.c_str());
+        if (rc == 0) rc = 1;
+    }
+    return rc;
 }
 
 }  // namespace sf

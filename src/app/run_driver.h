@@ -35,6 +35,8 @@ public:
         (void)last;
         return true;
     }
+    // True when the last frame matters (a screenshot of it): a run the player ends gets one more frame.
+    virtual bool wantsLastFrame() const { return false; }
 };
 
 // Esc: the game's own Pause / Resume when a game flow controller is published, else the clock.
@@ -58,7 +60,8 @@ public:
     // One frame, in this order: the platform's input, the player, the replay or recording, the pause
     // key, the frame. False when the run is over; the frame that says so has not run.
     bool step(double realSeconds);
-    // Writes the player's summary; the exit code of the run.
+    // Writes the player's summary, ends the world and closes every file asked for; the exit code of
+    // the run (1 when a file could not be written). world() is gone afterwards.
     int finish();
 
     World& world() { return *world_; }
@@ -87,7 +90,7 @@ private:
     int64_t limit_ = -1, frames_ = 0;
     double simulated_ = 0;
     float heldScale_ = 1;
-    bool held_ = false, over_ = false, failed_ = false;
+    bool held_ = false, over_ = false, failed_ = false, closing_ = false;
 };
 
 }  // namespace sf

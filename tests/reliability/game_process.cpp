@@ -61,6 +61,7 @@ pid_t start(const Launch& l) {
     if (pid == 0) {
         dup2(fd, 1);
         dup2(fd, 2);
+        if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(125);
         if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -24,6 +24,7 @@ struct Launch {
     std::vector<std::string> args;  // after the program name
     std::string log;                // stdout and stderr go here
     bool asNobody = false;          // when root: run as the unprivileged user, so file modes bind
+    std::string cwd;                // the folder it runs in; empty: the test's own
 };
 
 struct Outcome {

@@ -48,8 +48,10 @@ void AudioMixer::startRecording(const std::string& path) {
     recorder_ = openWavRecorder(path);
 }
 
-void AudioMixer::stopRecording() {
+std::string AudioMixer::stopRecording() {
+    std::string error = recorder_ ? recorder_->close() : std::string();
     recorder_.reset();
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@ class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
     virtual void write(const float* interleaved, int frames) = 0;
+    // Finishes the output; what went wrong on the way (a file's first write error), or "".
+    virtual std::string close() { return {}; }
 };
 
 // The platform's sound device at 48 kHz stereo float (SDL on the desktop, Web Audio in a browser), fed
@@ -51,7 +53,8 @@ public:
 
     // Writes everything mixed from now on to a WAV file; replaces a recording in progress.
     void startRecording(const std::string& path);
-    void stopRecording();
+    // Finishes the file; its first write error, or "" when all of it was written.
+    std::string stopRecording();
     bool recording() const { return recorder_ != nullptr; }
     // Replaces the device output (tests capture the frame's mix this way); null for none.
     void setOutput(std::unique_ptr<AudioOutput> out);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "audio/mixer.h"
+#include "engine/core/out_file.h"
 
 namespace sf {
 
@@ -15,13 +16,16 @@ static_assert(std::endian::native == std::endian::little, "WAV data is written a
 
 class WavRecorder final : public AudioOutput {
 public:
-    WavRecorder(std::FILE* f) : f_(f) { header(); }
-    ~WavRecorder() override {
+    WavRecorder(std::FILE* f, const std::string& path) : out_(f, "the audio recording", path), f_(f) {
         header();
-        std::fclose(f_);
+    }
+    ~WavRecorder() override { close(); }
+    std::string close() override {
+        if (out_.get()) header();
+        return out_.close();
     }
     void write(const float* interleaved, int frames) override {
-        std::fwrite(interleaved, sizeof(float), static_cast<size_t>(frames) * 2, f_);
+        out_.write(interleaved, sizeof(float) * static_cast<size_t>(frames) * 2);
         frames_ += static_cast<uint32_t>(frames);
         // Sizes are brought up to date every second, so a run that dies still leaves a playable file.
         if ((sinceHeader_ += frames) >= AudioClip::kRate) header();
@@ -50,12 +54,15 @@ private:
         put32(46, frames_);
         std::memcpy(h + 50, "data", 4);
         put32(54, data);
+        // Flushed first: a seek discards what the stream could not write, and its error with it.
+        out_.flush();
         const long end = std::ftell(f_);
         std::fseek(f_, 0, SEEK_SET);
-        std::fwrite(h, 1, sizeof h, f_);
+        out_.write(h, sizeof h);
+        out_.flush();
         if (end > 0) std::fseek(f_, end, SEEK_SET);
-        std::fflush(f_);
     }
+    OutFile out_;
     std::FILE* f_;
     uint32_t frames_ = 0;
     int sinceHeader_ = 0;
@@ -67,7 +74,7 @@ std::unique_ptr<AudioOutput> openWavRecorder(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         throw std::runtime_error("cannot write the audio recording " + path + ": " + std::strerror(errno));
-    return std::make_unique<WavRecorder>(f);
+    return std::make_unique<WavRecorder>(f, path);
 }
 
 }  // namespace sf

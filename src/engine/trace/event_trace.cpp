@@ -51,8 +51,9 @@ const char* animTypeName(AnimatorParameterType t) {
 }  // namespace
 
 EventTrace::EventTrace(const std::string& path) : path_(path), cell_(std::make_shared<EventTrace*>(this)) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw std::runtime_error("cannot write the trace file " + path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write the trace file " + path);
+    file_ = std::make_unique<OutFile>(f, "the trace file", path);
     buf_.reserve(kFlushBytes * 2);
     hooks_.ctx = this;
     hooks_.active = &onActive;
@@ -67,8 +68,12 @@ EventTrace::EventTrace(const std::string& path) : path_(path), cell_(std::make_s
 EventTrace::~EventTrace() {
     detach();
     *cell_ = nullptr;
+    close();
+}
+
+std::string EventTrace::close() {
     flush();
-    std::fclose(file_);
+    return file_->close();
 }
 
 void EventTrace::attach(World& w) {
@@ -123,8 +128,8 @@ void EventTrace::worldGone() {
 
 void EventTrace::flush() {
     if (buf_.empty()) return;
-    std::fwrite(buf_.data(), 1, buf_.size(), file_);
-    std::fflush(file_);
+    file_->write(buf_.data(), buf_.size());
+    file_->flush();
     buf_.clear();
 }
 

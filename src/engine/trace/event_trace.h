@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/out_file.h"
 #include "engine/trace/event_hooks.h"
 
 namespace sf {
@@ -48,6 +49,8 @@ public:
     void detach();
     // Writes what is buffered to the file (also done once per frame and when the buffer fills).
     void flush();
+    // Flushes and closes the file; the first write error, or "" when every line reached it.
+    std::string close();
     const std::string& path() const { return path_; }
     // The frame's sampled input as events; the trace's own service calls this after sampling.
     void inputSampled();
@@ -79,7 +82,7 @@ private:
     static void onSettingsOpened(void* ctx, Settings& s);
 
     std::string path_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<OutFile> file_;
     std::string buf_;
     World* world_ = nullptr;             // null once the world is gone or detached
     World* logOwner_ = nullptr;          // the world whose log has this trace's sink

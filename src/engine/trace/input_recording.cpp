@@ -52,8 +52,9 @@ void intList(std::string& out, const std::vector<int32_t>& v) {
 // Recording
 
 InputRecorder::InputRecorder(const std::string& path, const RecordingHeader& h) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) throw std::runtime_error("cannot write the input recording " + path);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write the input recording " + path);
+    file_ = std::make_unique<OutFile>(f, "the input recording", path);
     std::string head = "{\"slapfly-input\":";
     jsonl::number(head, int64_t{kVersion});
     jsonl::key(head, "scene");
@@ -69,8 +70,8 @@ InputRecorder::InputRecorder(const std::string& path, const RecordingHeader& h) 
     jsonl::key(head, "height");
     jsonl::number(head, int64_t{h.height});
     head += "}\n";
-    std::fwrite(head.data(), 1, head.size(), file_);
-    std::fflush(file_);
+    file_->write(head.data(), head.size());
+    file_->flush();
     screenW_ = h.width;
     screenH_ = h.height;
     line_.reserve(256);
@@ -78,8 +79,12 @@ InputRecorder::InputRecorder(const std::string& path, const RecordingHeader& h) 
 }
 
 InputRecorder::~InputRecorder() {
+    close();
+}
+
+std::string InputRecorder::close() {
     writePending();
-    std::fclose(file_);
+    return file_->close();
 }
 
 void InputRecorder::record(World& w, float real, bool togglePause) {
@@ -178,14 +183,14 @@ void InputRecorder::writePending() {
         pending_ += '}';
     }
     pending_ += '\n';
-    std::fwrite(pending_.data(), 1, pending_.size(), file_);
-    std::fflush(file_);
+    file_->write(pending_.data(), pending_.size());
+    file_->flush();
     pendingCount_ = 0;
 }
 
 void InputRecorder::flush() {
     writePending();
-    std::fflush(file_);
+    file_->flush();
 }
 
 // ---------------------------------------------------------------------------------------------

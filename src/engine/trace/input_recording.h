@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/out_file.h"
 #include "platform/input.h"
 
 namespace sf {
@@ -49,11 +50,13 @@ public:
     // Call right before World::frame(real), after the backend wrote this frame's raw input.
     void record(World& w, float real, bool togglePause);
     void flush();
+    // Writes the last pending line and closes; the first write error, or "" when all reached the file.
+    std::string close();
     int64_t frames() const { return frames_; }
 
 private:
     void writePending();
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<OutFile> file_;
     std::string path_, line_, pending_;
     int64_t pendingCount_ = 0;
     float pendingDt_ = 0;

@@ -61,6 +61,14 @@ int64_t TraceSession::replayFrames() const {
     return replay_ ? replay_->frames() : 0;
 }
 
+std::vector<std::string> TraceSession::close() {
+    std::vector<std::string> errors;
+    for (std::string e :
+         {trace_ ? trace_->close() : std::string(), recorder_ ? recorder_->close() : std::string()})
+        if (!e.empty()) errors.push_back(std::move(e));
+    return errors;
+}
+
 void TraceSession::flush() {
     if (trace_) trace_->flush();
     if (recorder_) recorder_->flush();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sf {
 
@@ -42,6 +43,9 @@ public:
     bool active() const { return trace_ || recorder_ || replay_; }
     // Writes what is buffered (exit paths call this; the destructor does too).
     void flush();
+    // Closes the trace and the recording (after the world is gone, so its teardown is in the trace);
+    // one line per file that did not get every byte.
+    std::vector<std::string> close();
 
 private:
     std::unique_ptr<EventTrace> trace_;
