@@ -72,11 +72,15 @@ const Case kCases[] = {
      [](const TempDir& dir, const std::string& data) {
          Outcome made = run({autoplay(data, 1), dir / "make.txt"});
          ASSERT_EQ(made.exitCode, 0) << made.output;
+         // The first copy stalls (SIGSTOP) after a level while the second plays from start to end, then
+         // goes on: whatever the second did, the store ends with the first copy's progress.
          const Launch first{autoplay(data, 4), dir / "first.txt"},
              second{autoplay(data, 4), dir / "second.txt"};
          const pid_t a = start(first);
          ASSERT_TRUE(waitForLine(a, first.log, "level 2 (")) << readFile(first.log);
+         kill(a, SIGSTOP);
          Outcome b = run(second);
+         kill(a, SIGCONT);
          Outcome o = finish(a, first.log, 120);
          EXPECT_EQ(o.exitCode, 0) << o.output;
          EXPECT_EQ(b.exitCode, 0) << b.output;
