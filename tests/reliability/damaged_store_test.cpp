@@ -151,9 +151,9 @@ TEST(DamagedStore, ReadOnlyFolderLoadsTheStoreAndPlaysWithoutSaving) {
     chmod(f.c_str(), 0444);
     chmod(data.c_str(), 0555);
 
-    Outcome o = run({playOneLevel(data), dir / "log.txt", /*asNobody=*/true});
+    Outcome o = run({playOneLevel(data), dir / "log.txt", /*fileModesBind=*/true});
     chmod(data.c_str(), 0755);
-    ASSERT_NE(o.exitCode, 126) << "could not drop to the unprivileged user";
+    ASSERT_NE(o.exitCode, 126) << "could not drop root's file-mode overrides";
     EXPECT_EQ(o.exitCode, 0) << o.output;
     const auto lines = linesWith(o.output, "settings:");
     ASSERT_EQ(lines.size(), 1u) << o.output;

@@ -1,9 +1,11 @@
 #include "reliability/game_process.h"
 
 #include <fcntl.h>
-#include <grp.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@ TempDir::TempDir() {
     char t[] = "/tmp/slapfly-rel-XXXXXX";
     if (!mkdtemp(t)) throw std::runtime_error("mkdtemp failed");
     path_ = t;
-    chmod(t, 0755);  // the unprivileged user of asNobody runs must reach inside
+    chmod(t, 0755);  // readable like any folder under /tmp, whoever runs the program
 }
 
 TempDir::~TempDir() {
@@ -36,6 +38,26 @@ TempDir::~TempDir() {
         if (it->is_directory(ec)) chmod(it->path().c_str(), 0755);
     fs::remove_all(path_, ec);
 }
+
+namespace {
+
+// Root passes every permission check through these two; without them (in the bounding set too, so
+// the program cannot regain them at exec) file modes bind as for anyone else.
+bool dropFileModeOverrides() {
+    const unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+        prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &header, caps) != 0) return false;
+    caps[0].effective &= ~overrides;
+    caps[0].permitted &= ~overrides;
+    caps[0].inheritable &= ~overrides;
+    return syscall(SYS_capset, &header, caps) == 0;
+}
+
+}  // namespace
 
 pid_t start(const Launch& l) {
     std::vector<std::string> all{SLAPFLY_BINARY};
@@ -52,17 +74,13 @@ pid_t start(const Launch& l) {
     envp.push_back(nullptr);
     const int fd = open(l.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + l.log);
-    if (l.asNobody && fchown(fd, 65534, 65534) != 0) {
-        close(fd);
-        throw std::runtime_error("cannot hand " + l.log + " to the unprivileged user");
-    }
-    const bool drop = l.asNobody && geteuid() == 0;
+    const bool drop = l.fileModesBind && geteuid() == 0;
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fd, 1);
         dup2(fd, 2);
         if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(125);
-        if (drop && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        if (drop && !dropFileModeOverrides()) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -23,8 +23,10 @@ private:
 struct Launch {
     std::vector<std::string> args;  // after the program name
     std::string log;                // stdout and stderr go here
-    bool asNobody = false;          // when root: run as the unprivileged user, so file modes bind
-    std::string cwd;                // the folder it runs in; empty: the test's own
+    // When root: run without the capabilities that override file modes, so a read-only folder binds.
+    // The program keeps its user, so it still reaches the build wherever the checkout lives.
+    bool fileModesBind = false;
+    std::string cwd;  // the folder it runs in; empty: the test's own
 };
 
 struct Outcome {
