@@ -49,6 +49,7 @@ struct Played {
     std::vector<std::string> lines;  // the game's log
     std::string store;               // the settings file
     sf::Settings& settings;
+    int earningCap;  // the scene's highest "Earning" level
     std::vector<std::string> linesWith(const std::string& needle) const {
         std::vector<std::string> out;
         for (auto& l : lines)
@@ -64,9 +65,10 @@ struct Case {
     void (*check)(const Played&);
 };
 
-void payoutIsDistanceTimesSixteen(const Played& p) {  // "Earning" held to the main scene's cap of 15
+void payoutAtTheEarningCap(const Played& p) {
     ASSERT_EQ(p.linesWith("saved \"Earning\"").size(), 1u);
-    for (auto& l : p.levels) EXPECT_EQ(l.payout, l.distance * 16) << l.index;
+    ASSERT_GT(p.earningCap, 0);
+    for (auto& l : p.levels) EXPECT_EQ(l.payout, l.distance * (p.earningCap + 1)) << l.index;
 }
 
 void bestIsReplacedByTheFirstFlight(const Played& p) {
@@ -87,14 +89,14 @@ const Case kCases[] = {
          EXPECT_EQ(p.settings.getInt("Level"), INT_MAX);
      }},
     {"PurseNearTheTopOfItsRange",
-     {{"Money", "int", "2147483646"}, {"Slap", "int", "7"}, {"Earning", "int", "15"}},  // nothing left to buy
+     {{"Money", "int", "2147483646"}, {"Slap", "int", "1000"}, {"Earning", "int", "1000"}},  // nothing to buy
      nullptr,
      [](const Played& p) {
          for (auto& l : p.levels) EXPECT_GT(l.purse, 2147483646 - 1000) << "the purse wrapped";
          EXPECT_EQ(p.settings.getInt("Money"), p.levels.back().purse);
      }},
-    {"EarningAtTheTopOfItsRange", {{"Earning", "int", "2147483646"}}, nullptr, payoutIsDistanceTimesSixteen},
-    {"EarningFarAboveItsCap", {{"Earning", "int", "200000000"}}, nullptr, payoutIsDistanceTimesSixteen},
+    {"EarningAtTheTopOfItsRange", {{"Earning", "int", "2147483646"}}, nullptr, payoutAtTheEarningCap},
+    {"EarningFarAboveItsCap", {{"Earning", "int", "200000000"}}, nullptr, payoutAtTheEarningCap},
     {"SlapFarAboveItsCap",
      {{"Slap", "int", "1000"}},
      nullptr,
@@ -181,7 +183,10 @@ TEST_P(StoredValues, PlayTwoLevelsWithOneLineEachAndNoWrapHangOrLoss) {
     if (!c.tweak) {
         EXPECT_EQ(nonFiniteTransform(w), "");
     }
-    c.check({p.player().levels(), w.log().lines(), w.settings().path(), w.settings()});
+    int earningCap = 0;
+    for (const sf::UpgradUnit& u : sf::UpgradeSystem::init->units)
+        if (u.Name == "Earning") earningCap = u.MaxUpgrade;
+    c.check({p.player().levels(), w.log().lines(), w.settings().path(), w.settings(), earningCap});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredValues, ::testing::ValuesIn(kCases),
