@@ -32,6 +32,14 @@ struct WaitEntry {
     int64_t frame;
 };
 
+// The lists routines wait in, each resumed at its own point of the frame.
+enum class World::WaitList : uint8_t {
+    Frame,        // seconds and next frame, resumed after the per-frame callbacks
+    FrameEnd,     // after drawing
+    PhysicsStep,  // after each physics step
+    Count
+};
+
 struct World::Impl {
     // destroyNow's subtree lists, one per nesting level (OnDestroy may destroy more), kept for reuse.
     std::deque<std::vector<GameObject*>> teardown;  // a deque: growing it keeps outer levels in place
@@ -41,7 +49,8 @@ struct World::Impl {
     std::vector<GameObject*> flushRoots, flushTops;
     std::vector<RoutineSlot> routines;
     std::vector<uint32_t> freeRoutines;
-    std::vector<WaitEntry> waits[3];  // 0: seconds and next frame, 1: end of frame, 2: physics step
+    std::vector<WaitEntry> waits[static_cast<size_t>(WaitList::Count)];
+    std::vector<WaitEntry>& waitList(WaitList l) { return waits[static_cast<size_t>(l)]; }
     std::vector<std::pair<const std::type_info*, std::unique_ptr<Service>>> services;
     std::unique_ptr<Settings> settings;
     std::string tempDataDir;

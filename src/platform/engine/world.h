@@ -1,6 +1,8 @@
 #pragma once
 // The world: everything one game needs (scene, clock, services, input, settings, random, log).
 // Create one, load a scene, then call frame() once per frame with the real elapsed time.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -134,7 +136,21 @@ private:
     GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
     void discardTree(GameObject& root);
     void flushDestroyed();
-    void resumeList(int which);
+
+    // The frame's phases, in the order frame() calls them.
+    float advanceClock(float realDelta);
+    void physicsPhase();
+    void physicsStep(double h);
+    void inputPhase(float unscaledDelta);
+    void firstFrameAndUpdateCallbacks(size_t count);
+    void frameRoutines();
+    void lateCallbacks(size_t count);
+    void drawing();
+    void frameEndRoutines();
+    void destructionPhase();
+
+    enum class WaitList : uint8_t;
+    void resumeList(WaitList which);
     void destroyNow(GameObject& o);
     Service* getService(const std::type_info& t) const;
     void putService(const std::type_info& t, std::unique_ptr<Service> s);
