@@ -77,7 +77,20 @@ def field_table(fields, notes, where, records, out):
         field_table(rec["fields"], records.get(rec["type"], {}), where + "." + name, records, out)
 
 
+def record_types(fields, found):
+    for f in fields:
+        rec = f if f["kind"] == "record" else f.get("element") if f["kind"] == "list" else None
+        if rec and rec.get("kind") == "record":
+            found.add(rec["type"])
+            record_types(rec["fields"], found)
+    return found
+
+
 def component(c, about, out):
+    known = record_types(c["fields"], set())
+    for r in about.get("records", {}):
+        if r not in known:
+            fail("docs/components.intro.json: %s has no record %s" % (c["name"], r))
     out.append("### %s" % c["name"])
     out.append("")
     out.append(about.get("about", "No description yet."))
