@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How the levels feel, from the built game: a 30-level autoplay from an empty store (money, purchases, the
 bonus, trampoline bounces) and a sweep of each level template's flight distance over the "Slap" levels.
-Usage: tools/feel_report.py [--game build/slapfly] [--levels 30] [--sweep-max 10] [--json FILE]"""
+Usage: tools/feel_report.py [--game build/slapfly] [--levels 30] [--sweep-max 10] [--only T] [--json FILE]"""
 import argparse
 import json
 import sqlite3
@@ -32,6 +32,22 @@ def bounces_per_level(stdout):
     return counts
 
 
+def prompt_times(trace):
+    """Unscaled seconds from each walking level's instantiation to its slap prompt (the slow motion's 0.2),
+    and every level's seconds from its instantiation to the next one's."""
+    prompts, lengths, start, walking = [], [], None, False
+    for line in Path(trace).read_text().splitlines():
+        e = json.loads(line)
+        if e["e"] == "instantiate" and e["template"].startswith("templates/levels/"):
+            if start is not None:
+                lengths.append(e["ut"] - start)
+            start, walking = e["ut"], "/walk_" in e["template"]
+        elif e["e"] == "timeScale" and abs(e["value"] - 0.2) < 1e-6 and walking:
+            prompts.append(e["ut"] - start)
+            walking = False
+    return prompts, lengths
+
+
 def preset_store(game, data_dir, values):
     subprocess.run([game, "--headless", "--frames", "1", "--data-dir", str(data_dir)], capture_output=True, check=True)
     db = sqlite3.connect(Path(data_dir) / "settings.sqlite3")
@@ -41,16 +57,10 @@ def preset_store(game, data_dir, values):
     db.close()
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--game", default="build/slapfly")
-    ap.add_argument("--levels", type=int, default=30)
-    ap.add_argument("--sweep-max", type=int, default=10, help="highest Slap level of the sweep (0: no sweep)")
-    ap.add_argument("--json", help="also write the figures to this file")
-    args = ap.parse_args()
-    report = {}
+def autoplay_report(args, report):
     with tempfile.TemporaryDirectory() as d:
-        s, stdout = run(args.game, d, args.levels)
+        s, stdout = run(args.game, d, args.levels, ("--trace", str(Path(d) / "trace.jsonl")))
+        prompts, lengths = prompt_times(Path(d) / "trace.jsonl")
     levels, bounces = s["levels"], bounces_per_level(stdout)
     print(f"{args.levels}-level autoplay from an empty store:")
     print(" lvl  template         dist  payout  bonus  purse  Slap Earn  bounces")
@@ -73,23 +83,45 @@ def main():
     for name, b in tramp.items():
         if any(b):
             print(f"bounces {name}: {b}, {sum(1 for x in b if x)} of {len(b)} flights bounced")
+    if prompts:
+        print(f"walking levels, start to slap prompt: {min(prompts):.2f}..{max(prompts):.2f} s "
+              f"({len(prompts)} levels); level start to the next level: {min(lengths):.1f}..{max(lengths):.1f} s, "
+              f"mean {sum(lengths) / len(lengths):.1f} s")
+    report["prompt_seconds"], report["level_seconds"] = prompts, lengths
     report["autoplay"] = {"levels": levels, "purchases": s["purchases"], "bonus_share": bonus / max(1, bonus + pay)}
+
+
+def sweep_report(args, report):
+    print("distance (m) at power ~1 by Slap level, Earning 1, template by template:")
+    sweep = {}
+    for t in args.only or range(5):
+        row, hops = [], []
+        for slap in range(1, args.sweep_max + 1):
+            with tempfile.TemporaryDirectory() as d:
+                preset_store(args.game, d, {"Level": t, "Slap": slap, "Earning": 1})
+                s, stdout = run(args.game, d, 1)
+            row.append(s["levels"][0]["distance"])
+            hops.append(sum(bounces_per_level(stdout)[:1]))
+            name = s["levels"][0]["level"]
+        sweep[name] = {"distance": row, "bounces": hops}
+        steps = " ".join(f"{100 * (b - a) / max(1, a):+.0f}%" for a, b in zip(row, row[1:]))
+        print(f" {name:15} {row}  steps {steps}" + (f"  bounces {hops}" if any(hops) else ""))
+    report["sweep"] = sweep
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", default="build/slapfly")
+    ap.add_argument("--levels", type=int, default=30, help="autoplay length (0: no autoplay)")
+    ap.add_argument("--sweep-max", type=int, default=10, help="highest Slap level of the sweep (0: no sweep)")
+    ap.add_argument("--json", help="also write the figures to this file")
+    ap.add_argument("--only", type=int, action="append", help="sweep only this template index (0-4; repeatable)")
+    args = ap.parse_args()
+    report = {}
+    if args.levels:
+        autoplay_report(args, report)
     if args.sweep_max:
-        print(f"distance (m) at power ~1 by Slap level, Earning 1, template by template:")
-        sweep = {}
-        for t in range(5):
-            row, hops = [], []
-            for slap in range(1, args.sweep_max + 1):
-                with tempfile.TemporaryDirectory() as d:
-                    preset_store(args.game, d, {"Level": t, "Slap": slap, "Earning": 1})
-                    s, stdout = run(args.game, d, 1)
-                row.append(s["levels"][0]["distance"])
-                hops.append(sum(bounces_per_level(stdout)[:1]))
-                name = s["levels"][0]["level"]
-            sweep[name] = {"distance": row, "bounces": hops}
-            steps = " ".join(f"{100 * (b - a) / max(1, a):+.0f}%" for a, b in zip(row, row[1:]))
-            print(f" {name:15} {row}  steps {steps}" + (f"  bounces {hops}" if any(hops) else ""))
-        report["sweep"] = sweep
+        sweep_report(args, report)
     if args.json:
         Path(args.json).write_text(json.dumps(report, indent=1) + "\n")
 

@@ -96,7 +96,7 @@ def lookik(cid, id, target, weight=0.0, enabled=True):
 
 # mass: the bench ragdoll's masses are scaled by this; drag: linear damping per body (how fast a flight
 # loses speed: lower flies further and more like a thrown ball); angular_drag: how fast he stops tumbling.
-RAGDOLL = dict(mass=0.25, drag=0.15, angular_drag=0.5)
+RAGDOLL = dict(mass=0.5, drag=0.15, angular_drag=0.5)
 
 def make_partner_ragdoll():
     base = read_json("templates/ragdoll.json")

@@ -39,7 +39,7 @@ def power_meter(pos, needle_anim_id):
     return obj("PowerMeter", pos, scale=1.45, id="meter", children=[dial, hub, hand, cap])
 
 
-HINT_Y, HINT_SIZE = 238, 24
+HINT_Y, HINT_SIZE = 240, 28
 
 
 def hint_width(text):
@@ -57,7 +57,7 @@ def level_canvas(scenario, prompt_text, bonus):
         ui("SlapPrompt", rt(**FILL), id="prompt", children=[
             button("SlapButton", rt((0.5, 0), pos=(0, 150), size=(340, 120)), "#ff4f6d", "SLAP!", slap_calls, caption_size=64),
             # Over the button, between it and the meter; the main menu's PLAY covers both on a bench level.
-            ui("Hint", rt((0.5, 0), pos=(0, HINT_Y), size=(hint_width(prompt_text), 42)), [img([0, 0, 0, 0.45], raycast=False)],
+            ui("Hint", rt((0.5, 0), pos=(0, HINT_Y), size=(hint_width(prompt_text), 48)), [img([0, 0, 0, 0.5], raycast=False)],
                children=[label("Text", prompt_text, rt(**FILL), HINT_SIZE)])]),
         ui("CollectButton", rt(**FILL), id="collect", active=False, children=[
             ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.5], raycast=False)], children=[
@@ -128,9 +128,11 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
     find(girl, "Hand_R")["children"].append(charge)
     guy = character("guy", "Guy", "guy", "anim/characters/guy_walk.json", (0.36, 0, 0),
                     extra_comps=[fbik("guy", "guyIk", lh="#handHold"), lookik("guy", "guyLook", "#other_head", enabled=False)])
-    # Drawn 4 m ahead of her walker (turned 180): the look starts as she comes up on his side, so in the slow
-    # motion she is passing beside him instead of already behind the camera.
-    other = character("other", "OtherWoman", "other", "anim/characters/other_walk.json", (-1.6, 0, -4.0),
+    # Drawn ahead of her walker (turned 180) by what the two close in the 1.2 s between the look trigger and
+    # the slap prompt, plus 1.8 m: at the prompt she is about 2.5 m ahead of him, in the picture beside the
+    # couple, and she stays in it for several seconds of the slow motion.
+    lead = round(1.8 + 2.4 * walk_speed, 2)
+    other = character("other", "OtherWoman", "other", "anim/characters/other_walk.json", (-1.25, 0, -lead),
                       extra_comps=[fbik("other", "otherIk", weight=0)])
     couple = obj("PlayerForwardWalking", (0, 0, 0), id="walkPair", comps=[
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},

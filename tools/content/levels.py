@@ -14,24 +14,26 @@ Columns (every row has all of them; a walking level also has the three walking c
   trampolines  [(z, x), ...]: trampolines along the flight, z metres ahead of the start, x to the side
 walking columns:
   walk_speed   the couple's walking speed, metres per second
-  meet_gap     how far ahead (metres) the other woman starts walking towards them
+  meet_gap     how far ahead (metres) the other woman's walker starts; they close at 2 x walk_speed, the look
+               starts 0.7 m apart and the slap prompt 1.2 s later: keep (meet_gap - 0.7) / (2 x walk_speed)
+               at most 1.3 s, so the first tap comes within 2.5 s of the level's start
   obstacles    [(z, kind), ...]: what they trip over if the slap comes too late; kind "hydrant", "castle", "cones"
 """
 
 LEVELS = [
     dict(file="bench_park", name="BenchPark", scenario="bench", theme="park",
-         throw=1050, upgrade=True, anim_speed=1.0, bonus=40, trampolines=[]),
+         throw=2100, upgrade=True, anim_speed=1.0, bonus=40, trampolines=[]),
     dict(file="walk_street", name="MainStreet", scenario="walk", theme="street",
-         throw=1100, upgrade=True, anim_speed=1.0, bonus=50, trampolines=[],
-         walk_speed=1.6, meet_gap=12, obstacles=[(11, "hydrant")]),
+         throw=2200, upgrade=True, anim_speed=1.0, bonus=50, trampolines=[],
+         walk_speed=1.6, meet_gap=4.5, obstacles=[(7.5, "hydrant")]),
     dict(file="walk_beach", name="BeachBoardwalk", scenario="walk", theme="beach",
-         throw=950, upgrade=True, anim_speed=1.3, bonus=60, trampolines=[(z, 0) for z in range(40, 300, 30)],
-         walk_speed=2.0, meet_gap=14, obstacles=[(13.5, "castle")]),
+         throw=1900, upgrade=True, anim_speed=1.3, bonus=60, trampolines=[(z, 0) for z in range(40, 300, 30)],
+         walk_speed=2.0, meet_gap=5.5, obstacles=[(9.5, "castle")]),
     dict(file="bench_plaza", name="AutumnPlaza", scenario="bench", theme="plaza",
-         throw=900, upgrade=True, anim_speed=1.4, bonus=70, trampolines=[(z, 0) for z in range(25, 300, 30)]),
+         throw=1800, upgrade=True, anim_speed=1.4, bonus=70, trampolines=[(z, 0) for z in range(25, 300, 30)]),
     dict(file="walk_sunset", name="SunsetAvenue", scenario="walk", theme="sunset",
-         throw=1050, upgrade=True, anim_speed=1.6, bonus=80, trampolines=[(z, 0.5 if z % 60 else -0.5) for z in range(40, 300, 30)],
-         walk_speed=2.4, meet_gap=16, obstacles=[(14, "cones")]),
+         throw=2100, upgrade=True, anim_speed=1.6, bonus=80, trampolines=[(z, 0.5 if z % 60 else -0.5) for z in range(40, 300, 30)],
+         walk_speed=2.4, meet_gap=6.5, obstacles=[(9.5, "cones")]),
 ]
 
 # Each theme's light: ambient colour, fog colour, sky (clear) colour.

@@ -1,12 +1,12 @@
 """The main scene: camera rig, menus, HUD, shop, and the game's systems (levels, upgrades, sounds)."""
-from .objects import CLICK, FILL, button, call, gm, hud_pill, img, label, pop_tween, rt, ui, obj
+from .objects import CLICK, FILL, button, call, gm, hud_pill, img, label, pop_tween, rt, shadowed_label, ui, obj
 from .output import write
 
 # The shop's upgrades, in display order. The price of the next level is a x level + b (level 1 costs a + b);
 # cap is the highest level. "Slap" scales a level's throw, "Earning" multiplies its payout by (level + 1).
 UPGRADES = [
-    dict(name="Slap", a=150, b=-30, cap=7),
-    dict(name="Earning", a=450, b=50, cap=15),
+    dict(name="Slap", a=120, b=0, cap=7),
+    dict(name="Earning", a=400, b=40, cap=15),
 ]
 
 
@@ -27,7 +27,7 @@ def shop_card(unit, title, icon_color, y):
                # The shop fades the face to 0.3 when the purse is short: over this dark green the white price still reads.
                ui("Back", rt(**FILL), [img("#5a6a60", sprite="sprites/button_green.png", raycast=False)]),
                ui("Face", rt(**FILL), [img("#ffffff", sprite="sprites/button_green.png", raycast=False)], id=f"{n}BuyImage"),
-               label("Up", "UPGRADE", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -10), size=(120, 30)), 20),
+               label("Up", "UPGRADE", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -10), size=(120, 30)), 24),
                label(f"{unit}Price", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 12), size=(120, 50)), 36, id=f"{n}Price")])])
 
 
@@ -52,10 +52,11 @@ def make_main_scene(levels):
         hud_pill("LevelPill", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(170, 64)), [
             label("Caption", "LEVEL", rt(amin=(0, 0), amax=(0.55, 1), size=(0, 0)), 30, align=5),
             label("Number", "1", rt(amin=(0.58, 0), amax=(1, 1), size=(0, 0)), 34, align=3, id="nextLevel")]),
-        ui("Cleared", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -92), size=(190, 34)), children=[
-            label("Caption", "CLEARED", rt(amin=(0, 0), amax=(0.62, 1), size=(0, 0)), 20, color=[1, 1, 1, 0.8], align=5),
-            label("Number", "0", rt(amin=(0.66, 0), amax=(1, 1), size=(0, 0)), 22, color="#ffffff", align=3, id="currentLevel")]),
-        ui("LevelSlide", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -132), size=(160, 10)), [img([0, 0, 0, 0.25], raycast=False),
+        # On its own dark pill like the level's: grey text straight on the pale street did not read.
+        hud_pill("Cleared", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -92), size=(196, 44)), [
+            label("Caption", "CLEARED", rt(amin=(0, 0), amax=(0.64, 1), size=(0, 0)), 24, align=5),
+            label("Number", "0", rt(amin=(0.68, 0), amax=(1, 1), size=(0, 0)), 26, color="#ffe14a", align=3, id="currentLevel")]),
+        ui("LevelSlide", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -146), size=(160, 10)), [img([0, 0, 0, 0.25], raycast=False),
                                                                                      {"type": "Slider", "id": "levelSlide", "minValue": 0, "maxValue": 1}],
            children=[ui("Fill", rt(amin=(0, 0), amax=(0, 1), size=(0, 0)), [img("#ffd84a", raycast=False)], id="levelSlideFill")]),
         button("PauseButton", rt((1, 1), pivot=(1, 1), pos=(-20, -20), size=(72, 72)), "#00000055", "II", [gm("Pause")], caption_size=34, shadow=False),
@@ -64,8 +65,9 @@ def make_main_scene(levels):
     dim = lambda a=0.55: ui("Dim", rt(**FILL), [img([0.05, 0.03, 0.12, a], sprite=None)])
     main_menu = ui("MainMenu", rt(**FILL), id="mainMenu", children=[
         ui("Backdrop", rt(**FILL), [img([0, 0, 0, 0.0], sprite=None)]),
-        label("Title", "SLAP FLY!", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(520, 100)), 84),
-        label("Tagline", "CATCH HIM CHEATING. SEND HIM FLYING.", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -220), size=(520, 40)), 24, color="#fff2b0"),
+        shadowed_label("Title", "SLAP FLY!", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(520, 100)), 84, offset=(4, -6)),
+        hud_pill("Tagline", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -214), size=(470, 46)), [
+            label("Text", "SLAP THE CHEATER SKY-HIGH!", rt(**FILL), 28, color="#fff2b0")]),
         # PLAY covers the bench level's SLAP button and hint, which are up under the menu; SLAP! then takes its place.
         button("PlayButton", rt((0.5, 0), pos=(0, 175), size=(360, 180)), "#ff4f6d", "PLAY", [gm("StartGame")], caption_size=72, id="playButton"),
         button("ShopButton", rt((0.5, 0), pos=(0, 335), size=(280, 96)), "#7a5cff", "SHOP", [call("Show", "Shop", type_="UpgradeSystem")], caption_size=40)])
@@ -108,7 +110,7 @@ def make_main_scene(levels):
                   shop_card("Earning", "EARNING", "#ffb020", -90),
                   button("CloseButton", rt((0.5, 0), pos=(0, 150), size=(260, 90)), "#6d6f85", "CLOSE", [call("Hide", "Shop", type_="UpgradeSystem")], caption_size=40)])
     swipe = ui("SwipeTutorial", rt((0.5, 0), pos=(0, 170), size=(460, 110)), id="swipeTut", active=False, children=[
-        label("Text", "< DRAG TO STEER >", rt(**FILL), 40, color="#ffffff"),
+        shadowed_label("Text", "< DRAG TO STEER >", rt(**FILL), 40),
         ui("Hand", rt((0.5, 0), pos=(0, -30), size=(70, 70)), [img("#ffffff", sprite="sprites/hand.png", raycast=False)])])
     comments = [label(f"Comment{i}", "", rt((0.5, 0.5), pos=(0, 260 - i * 60), size=(500, 60)), 44, color="#fff04a",
                       id=f"c{i}", active=False) for i in range(4)]

@@ -82,6 +82,12 @@ def label(name, s, rect, size=32, color="#ffffff", align=4, bold=True, id=None, 
     return ui(name, rect, [txt(s, size, color, align, bold)], id=id, active=active)
 
 
+def shadowed_label(name, s, rect, size=32, color="#ffffff", shadow=(0.16, 0.08, 0.3, 0.85), offset=(3, -4), bold=True):
+    """Static text with a dark copy under it, so white or pale text reads over a pale sky."""
+    return ui(name, rect, children=[label("Shadow", s, rt(amin=(0, 0), amax=(1, 1), pos=offset, size=(0, 0)), size, list(shadow), bold=bold),
+                                    label("Text", s, rt(**FILL), size, color, bold=bold)])
+
+
 def button(name, rect, color, caption, on_click, id=None, caption_size=40, children=None, active=None, img_id=None,
            shadow=True):
     kids = []
