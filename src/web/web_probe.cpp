@@ -35,6 +35,11 @@ EMSCRIPTEN_KEEPALIVE int slapfly_control(const char* name, float* rect, float cs
     return 1;
 }
 
+// Frames run so far.
+EMSCRIPTEN_KEEPALIVE double slapfly_frames() {
+    return probed ? static_cast<double>(probed->time().frameCount()) : -1;
+}
+
 // The first whole number in the named label, or -1.
 EMSCRIPTEN_KEEPALIVE int slapfly_number(const char* name) {
     return probed ? sf::numberInText(*probed, name) : -1;

@@ -96,11 +96,26 @@ export async function waitForControl(page, names, timeoutMs = 180000) {
     }
     await new Promise((ok) => setTimeout(ok, 50));
   }
-  throw new Error(`none of ${names.join(", ")} became tappable in ${timeoutMs} ms`);
+  const frames = await page.evaluate(() => Module.ccall("slapfly_frames", "number", [], []));
+  await page.screenshot({ path: path.join(root, "test-shots", `timeout-${names[0]}.png`) });
+  throw new Error(`none of ${names.join(", ")} became tappable in ${timeoutMs} ms (${frames} frames run)`);
 }
 
 export async function tap(page, r) {
   await page.touchscreen.tap(r.x + r.w / 2, r.y + r.h / 2);
+}
+
+// Taps the named control as a person would: again if it is still there a moment later (a panel that
+// was still sliding in), until it has gone.
+export async function press(page, name, timeoutMs = 180000) {
+  const end = Date.now() + timeoutMs;
+  let [, r] = await waitForControl(page, [name], timeoutMs);
+  while (r && Date.now() < end) {
+    await tap(page, r);
+    const wait = Date.now() + 3000;
+    while ((r = await control(page, name)) && Date.now() < wait) await new Promise((ok) => setTimeout(ok, 100));
+  }
+  if (r) throw new Error(`${name} is still there after ${timeoutMs} ms of tapping`);
 }
 
 export function stored(page, key) {

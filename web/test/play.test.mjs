@@ -44,8 +44,8 @@ test("a level played by touch alone pays into the purse, and a reload keeps purs
   const context = await browser.createBrowserContext();
   const log = [];
   const page = await open(context, "", log);
-  const [first, r] = await h.waitForControl(page, ["PlayButton", "SlapButton"]);
-  if (first === "PlayButton") await h.tap(page, r);
+  const [first] = await h.waitForControl(page, ["PlayButton", "SlapButton"]);
+  if (first === "PlayButton") await h.press(page, "PlayButton");
   const [, slap] = await h.waitForControl(page, ["SlapButton"]);
 
   // The prompt: a real picture with the HUD on it.
@@ -55,14 +55,13 @@ test("a level played by touch alone pays into the purse, and a reload keeps purs
   assert.ok(button.spread > 8, `no SLAP button drawn: ${JSON.stringify(button)}`);
   await page.screenshot({ path: path.join(shots, "prompt.png") });
 
-  await h.tap(page, slap);
+  await h.press(page, "SlapButton");
   await new Promise((ok) => setTimeout(ok, 1500));
   await drag(page, 120);
   await page.screenshot({ path: path.join(shots, "flight.png") });
-  const [, collect] = await h.waitForControl(page, ["CollectTap"]);
-  await h.tap(page, collect);
-  const [, claim] = await h.waitForControl(page, ["ClaimButton", "ContinueButton"]);
-  await h.tap(page, claim);
+  await h.press(page, "CollectTap");
+  const [claim] = await h.waitForControl(page, ["ClaimButton", "ContinueButton"]);
+  await h.press(page, claim);
   await h.waitForControl(page, ["PlayButton", "SlapButton"]);
 
   const money = Number(await h.stored(page, "Money").then((v) => v?.slice(2)));
