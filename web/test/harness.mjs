@@ -53,7 +53,8 @@ export async function launch() {
                 "--autoplay-policy=no-user-gesture-required"];
   // Chromium refuses to start as root with its sandbox on; users' runs keep it.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: chromium(), headless: true, args });
+  // Waits in the page can take minutes on a loaded machine; puppeteer's 3-minute call limit would end them.
+  return puppeteer.launch({ executablePath: chromium(), headless: true, args, protocolTimeout: 0 });
 }
 
 // A 390x844 portrait phone at 3x with touch.
