@@ -18,6 +18,8 @@ int32_t Bodies::add(Rigidbody& rb) {
     const int32_t i = acquire();
     BodyRec& b = (*this)[i];
     b.comp = &rb;
+    b.xf = &rb.transform();
+    b.go = &rb.gameObject();
     b.tag = {ObjTag::Body, Mobility::Dynamic, false, -1, i, &sim_};
     return i;
 }
@@ -261,7 +263,7 @@ bool Bodies::checkFields() {
     for (int32_t bi : order_) {
         BodyRec& b = (*this)[bi];
         if (!b.live || !b.inWorld) continue;
-        if (b.layer != log_.layerOf(b.comp->gameObject())) {
+        if (b.layer != log_.layerOf(*b.go)) {
             b.shapeDirty = true;
             rebuild = true;
             continue;
@@ -275,7 +277,7 @@ void Bodies::syncMoved() {
     for (int32_t bi : order_) {
         BodyRec& b = (*this)[bi];
         if (!b.inWorld) continue;
-        Transform& t = b.comp->transform();
+        Transform& t = *b.xf;
         btRigidBody& body = *b.body;
         bool moved = false;
         if (t.movedByCode()) {
@@ -319,7 +321,7 @@ void Bodies::syncAfterStep() {
     for (int32_t bi : order_) {
         BodyRec& b = (*this)[bi];
         if (!b.inWorld) continue;
-        Transform& t = b.comp->transform();
+        Transform& t = *b.xf;
         btRigidBody& body = *b.body;
         if (b.applied.kinematic) {
             if (!b.moveP && !b.moveQ) continue;
@@ -347,8 +349,8 @@ void Bodies::syncAfterStep() {
         }
         t.setWorldPoseFromPhysics(p, q);
         t.clearMoved();
-        for (int32_t ci : b.solids) colliders_[ci].comp->transform().clearMoved();
-        for (int32_t ci : b.triggers) colliders_[ci].comp->transform().clearMoved();
+        for (int32_t ci : b.solids) colliders_[ci].xf->clearMoved();
+        for (int32_t ci : b.triggers) colliders_[ci].xf->clearMoved();
     }
 }
 

@@ -37,6 +37,8 @@ struct BodyRec {
         bool operator==(const Params&) const = default;
     };
     Rigidbody* comp = nullptr;  // not owned; unregisters itself before it goes
+    Transform* xf = nullptr;    // comp's transform and object, fixed for its life
+    GameObject* go = nullptr;
     uint32_t gen = 1;
     bool live = false;
     bool inWorld = false, shapeDirty = true;

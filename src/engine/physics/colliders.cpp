@@ -15,6 +15,8 @@ int32_t Colliders::add(Collider& c) {
     const int32_t i = acquire();
     ColliderRec& r = (*this)[i];
     r.comp = &c;
+    r.xf = &c.transform();
+    r.go = &c.gameObject();
     if (dynamic_cast<SphereCollider*>(&c))
         r.kind = ColliderRec::Sphere;
     else if (dynamic_cast<CapsuleCollider*>(&c))
@@ -145,9 +147,9 @@ bool Colliders::readParams(ColliderRec& c) {
 bool Colliders::changedSinceBuilt(ColliderRec& c) {
     // The same bits clean to the same values and warn no further.
     bool changed = (c.shapeDirty || rawFields(c) != c.raw) && readParams(c);
-    const Transform& t = c.comp->transform();
+    const Transform& t = *c.xf;
     if (t.movedByCode() && t.lossyScale() != c.scale) changed = true;
-    if (c.obj && c.layer != log_.layerOf(c.comp->gameObject())) changed = true;
+    if (c.obj && c.layer != log_.layerOf(*c.go)) changed = true;
     return changed;
 }
 
@@ -245,14 +247,14 @@ void Colliders::syncMoved(Bodies& bodies) {
     for (int32_t ci = 0; ci < size(); ++ci) {
         ColliderRec& c = (*this)[ci];
         if (!c.live) continue;
-        Transform& t = c.comp->transform();
+        Transform& t = *c.xf;
         if (!t.movedByCode()) continue;
         if (c.body < 0) {
             placeStatic(c);
         } else {
             BodyRec& b = bodies[c.body];
-            if (&t != &b.comp->transform()) {
-                c.local = pose(b.comp->transform()).inverse() * shapePose(*c.comp, c.applied.center);
+            if (&t != b.xf) {
+                c.local = pose(*b.xf).inverse() * shapePose(*c.comp, c.applied.center);
                 if (c.applied.trigger) {
                     placeTrigger(c, b.body->getWorldTransform());
                 } else if (b.compound && c.childIndex >= 0) {

@@ -41,6 +41,8 @@ struct ColliderRec {
     // compares per step instead of a full read.
     using Raw = std::array<uint32_t, 9>;
     Collider* comp = nullptr;  // not owned; unregisters itself before it goes
+    Transform* xf = nullptr;   // comp's transform and object, fixed for its life
+    GameObject* go = nullptr;
     uint32_t gen = 1;
     bool live = false;
     Params applied;

@@ -8,8 +8,7 @@ void DataWarnings::warn(const Component& c, const std::string& what) {
     world_.log().write(c.gameObject().path() + ": " + c.typeName() + ": " + what);
 }
 
-int32_t DataWarnings::layerOf(const GameObject& go) {
-    if (go.layer >= 0 && go.layer < 32) return go.layer;
+int32_t DataWarnings::badLayer(const GameObject& go) {
     if (!badLayerWarned_)
         world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) +
                            "; using 0");
