@@ -67,6 +67,10 @@ EM_JS(char*, js_storage_entries, (const char* prefix), {
     HEAPU8[at] = 0;
     return buf;
 });
+// Tells the player once, on the page, that nothing will be kept.
+EM_JS(void, js_storage_notice, (const char* text), {
+    if (window.slapflyNotice) window.slapflyNotice(UTF8ToString(text));
+});
 // clang-format on
 
 constexpr const char* kPrefix = "slapfly/";
@@ -113,6 +117,7 @@ public:
         if (!persistent_) {
             log_.write(
                 "settings: the browser refuses to store data; progress will not be saved this session");
+            js_storage_notice("Progress will not be saved in this browser (private mode or storage off).");
             return;
         }
         char* all = js_storage_entries(kPrefix);
@@ -199,6 +204,7 @@ private:
             persistent_ = false;
             log_.write("settings: the browser refused to save \"" + std::string(key) +
                        "\" (storage full or switched off); progress will not be saved this session");
+            js_storage_notice("Progress will not be saved: the browser's storage is full or switched off.");
         }
     }
 

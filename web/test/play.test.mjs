@@ -104,3 +104,39 @@ test("a browser without WebGL2 is told so instead of getting a blank page", asyn
   assert.equal(await page.evaluate(() => !!document.querySelector('script[src="slapfly.js"]')), false);
   await context.close();
 });
+
+test("refused storage: the game plays and says once that progress will not be saved", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await h.phonePage(await context);
+  await page.evaluateOnNewDocument(() => {
+    Storage.prototype.setItem = function () {
+      throw new DOMException("denied", "QuotaExceededError");
+    };
+  });
+  await page.goto(site.url);
+  await page.waitForFunction("window.slapflyFirstFrame || window.slapflyError", { timeout: 120000 });
+  assert.equal(await page.evaluate("window.slapflyError || null"), null);
+  assert.match(await page.$eval("#notice", (e) => e.textContent), /will not be saved/);
+  await h.waitForControl(page, ["PlayButton", "SlapButton"]);
+  await context.close();
+});
+
+test("a damaged stored entry is reset with one line and the rest is kept", async () => {
+  const context = await browser.createBrowserContext();
+  const log = [];
+  const page = await h.phonePage(await context, log);
+  await page.goto(site.url + "index.html?none");  // same origin: write the store before the game reads it
+  await page.evaluate(() => {
+    localStorage.setItem("slapfly/Money", "i:123");
+    localStorage.setItem("slapfly/Level", "garbage");
+  });
+  await page.reload();
+  await page.waitForFunction("window.slapflyFirstFrame || window.slapflyError", { timeout: 120000 });
+  assert.equal(await page.evaluate("window.slapflyError || null"), null);
+  await h.waitForControl(page, ["PlayButton", "SlapButton"]);
+  assert.equal(log.filter((l) => l.includes('"Level" was damaged')).length, 1, log.join("\n"));
+  assert.equal(await page.evaluate(() => localStorage.getItem("slapfly/Level")), null);
+  assert.equal(await h.number(page, "PurseAmount"), 123);
+  await context.close();
+});
+
