@@ -56,7 +56,7 @@ int classOf(size_t n) {
     return -1;
 }
 
-void* poolAlloc(size_t n) {
+[[maybe_unused]] void* poolAlloc(size_t n) {
     Pool& p = pool();
     p.requests.fetch_add(1, std::memory_order_relaxed);
     const int c = classOf(n);
@@ -87,7 +87,7 @@ void* poolAlloc(size_t n) {
     return out;
 }
 
-void poolFree(void* ptr) {
+[[maybe_unused]] void poolFree(void* ptr) {
     if (!ptr) return;
     Pool& p = pool();
     char* q = static_cast<char*>(ptr);
