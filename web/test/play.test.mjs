@@ -140,3 +140,25 @@ test("a damaged stored entry is reset with one line and the rest is kept", async
   await context.close();
 });
 
+
+test("a hidden tab pauses the game, and it is still paused when the tab comes back", async () => {
+  const context = await browser.createBrowserContext();
+  const page = await open(context);
+  const [first] = await h.waitForControl(page, ["PlayButton", "SlapButton"]);
+  if (first === "PlayButton") await h.press(page, "PlayButton");
+  await h.waitForControl(page, ["SlapButton"]);
+  const hide = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: hidden ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await hide(true);
+  await h.waitForControl(page, ["ResumeButton"]);
+  await hide(false);
+  await new Promise((ok) => setTimeout(ok, 1000));
+  assert.ok(await h.control(page, "ResumeButton"), "the game resumed by itself");
+  assert.equal(await h.control(page, "SlapButton"), null);
+  await h.press(page, "ResumeButton");
+  await h.waitForControl(page, ["SlapButton"]);
+  await context.close();
+});
