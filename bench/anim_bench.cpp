@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/ik.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
@@ -24,7 +25,7 @@ struct Character {
     Transform* bones[16] = {};
 };
 
-// The bone tree that content/anim/bench_biped.json animates (15 bones under the root).
+// The bone tree that anim/bench_biped.json (in the tests' content folder) animates (15 bones under the root).
 Character build(World& w, Setup s) {
     Character c;
     c.root = &w.createObject("Girl");
@@ -90,7 +91,7 @@ Character build(World& w, Setup s) {
 }
 
 void frameCost(benchmark::State& state, Setup s) {
-    World w;
+    World w{sf::test::testContent()};
     Character c = build(w, s);
     for (int i = 0; i < 240; ++i) w.frame(1 / 60.0f);  // warm-up: bindings, caches, service lists
     long frames = 0;

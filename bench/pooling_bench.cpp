@@ -4,13 +4,14 @@
 #include "pooling/Emoji.h"
 #include "pooling/ObjectPooler.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
 
 void BM_PoolHandOut(benchmark::State& state) {
-    World w;
-    w.loadScene("test/pooling/bench_scene.json");
+    World w{sf::test::testContent()};
+    w.loadScene("pooling/bench_scene.json");
     w.runFrames(30, 1.0f / 60.0f);  // first-frame pools and the emoji pools are filled
     ObjectPooler& pooler = *ObjectPooler::Instance;
     float x = 0;
@@ -25,8 +26,8 @@ void BM_PoolHandOut(benchmark::State& state) {
 BENCHMARK(BM_PoolHandOut);
 
 void BM_EmojiPopUp(benchmark::State& state) {
-    World w;
-    w.loadScene("test/pooling/bench_scene.json");
+    World w{sf::test::testContent()};
+    w.loadScene("pooling/bench_scene.json");
     w.runFrames(30, 1.0f / 60.0f);
     Emoji& e = *Emoji::inst;
     e.SetEmojie("Happy", Vec3{});

@@ -4,11 +4,12 @@
 
 #include "platform/animation.h"
 #include "platform/engine.h"
+#include "support/test_content.h"
 
 namespace sf::test {
 
 struct AnimFixture : ::testing::Test {
-    World w;
+    World w{sf::test::testContent()};
     GameObject* rig = nullptr;
     Transform* arm = nullptr;
     Transform* hand = nullptr;

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "anim/anim_fixture.h"
+#include "support/test_content.h"
 
 namespace sf::test {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(AnimatorTest, FloatAndIntConditions) {
         const char* state;
     } cases[] = {{"Speed", 0.6f, "Run"}, {"Speed", 0.5f, "Idle"}, {"Mood", 3, "Sulk"}, {"Mood", 2, "Idle"}};
     for (const Case& c : cases) {
-        World fresh;
+        World fresh{sf::test::testContent()};
         GameObject& go = fresh.createObject("Rig");
         fresh.createObject("Arm", &go.transform());
         auto& a = go.addComponent<Animator>();
@@ -158,7 +159,7 @@ TEST_F(AnimatorTest, SpeedZeroAndTimeScaleZeroFreezeUnlessUnscaled) {
                  {1, 0, AnimatorUpdateMode::UnscaledTime, true},
                  {0.5f, 1, AnimatorUpdateMode::Normal, true}};
     for (const Case& c : cases) {
-        World fresh;
+        World fresh{sf::test::testContent()};
         auto& a = fresh.createObject("Needle").addComponent<Animator>();
         a.controller = loadAnimatorController(fresh, "anim/needle.json");
         a.updateMode = c.mode;
@@ -223,7 +224,7 @@ TEST_F(AnimatorTest, ClipEventsCallMethodsOnTheObjectOncePerLoop) {
 
 TEST_F(AnimatorTest, ReenablingRestartsAtEntryUnlessStateIsKept) {
     for (bool keep : {false, true}) {
-        World fresh;
+        World fresh{sf::test::testContent()};
         GameObject& go = fresh.createObject("Rig");
         fresh.createObject("Arm", &go.transform());
         auto& a = go.addComponent<Animator>();

@@ -169,17 +169,17 @@ TEST_F(AudioSystemTest, VolumeAndPitchComeFromTheEntryOrTheArguments) {
 }
 
 TEST_F(AudioSystemTest, LoadsFromSceneDataAndPlaysByMessage) {
-    test::TempDir d;
+    test::WavDir d;
     d.text("scenes/s.json", R"({"objects": [{"id": "snd", "name": "Sound", "components": [
         {"type": "AudioSystem", "Audios": [
             {"Name": "Nani", "Clip": "sounds/Nani.wav", "Volume": 1, "Pitch": 1},
             {"Name": "Slap", "Clip": "sounds/Slap.wav", "Volume": 0.8, "Pitch": 1.1}]}]}]})");
-    std::filesystem::create_directories(d.path / "sounds");
+    std::filesystem::create_directories(std::filesystem::path(d.path()) / "sounds");
     for (const char* n : {"Nani", "Slap"})
         std::filesystem::copy_file(std::string(SLAPFLY_CONTENT_DIR) + "/sounds/" + n + ".wav",
-                                   d.path / "sounds" / (std::string(n) + ".wav"));
+                                   std::filesystem::path(d.path()) / "sounds" / (std::string(n) + ".wav"));
     WorldOptions o;
-    o.contentDir = d.path.string();
+    o.contentDir = d.path();
     World sw(o);
     std::vector<float> heard;
     sw.service<AudioMixer>().setOutput(std::make_unique<test::Capture>(&heard));

@@ -11,6 +11,7 @@
 #include "engine/audio/mixer.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "support/temp_dir.h"
 
 namespace sf::test {
 
@@ -28,18 +29,10 @@ struct Capture final : AudioOutput {
     void write(const float* b, int frames) override { out->insert(out->end(), b, b + 2 * frames); }
 };
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char name[] = "/tmp/slapfly-audio-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+// A temporary folder with writers for the files an audio test makes.
+struct WavDir : TempDir {
     std::string file(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-        auto p = path / rel;
+        auto p = std::filesystem::path(path()) / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

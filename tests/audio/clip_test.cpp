@@ -8,7 +8,7 @@
 namespace sf {
 namespace {
 
-using test::TempDir;
+using test::WavDir;
 
 struct WavShape {
     uint16_t tag = 1, channels = 1, bits = 16;
@@ -66,7 +66,7 @@ std::vector<uint8_t> wav(const WavShape& s) {
 }
 
 TEST(AudioClip, DecodesMonoAndStereoPcm) {
-    TempDir d;
+    WavDir d;
     WavShape mono;
     mono.samples = {16384, -32768, 0, 32767};
     auto m = AudioClip::loadWav(d.file("sounds/Beep.wav", wav(mono)));
@@ -96,7 +96,7 @@ TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
     };
     for (const Case c :
          {Case{22050, 22050, 48000}, Case{44100, 4410, 4800}, Case{96000, 9600, 4800}, Case{8000, 1, 6}}) {
-        TempDir d;
+        WavDir d;
         WavShape s;
         s.rate = c.rate;
         s.samples.assign(c.frames, 8192);
@@ -155,7 +155,7 @@ TEST(AudioClip, BadFilesNameTheFileAndTheFault) {
         {"no fmt", with([](WavShape& s) { s.fmt = false; }), "no \"fmt \" chunk"},
         {"no data", with([](WavShape& s) { s.data = false; }), "no \"data\" chunk"},
     };
-    TempDir d;
+    WavDir d;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = d.file("sounds/Bad.wav", c.bytes);
@@ -168,7 +168,7 @@ TEST(AudioClip, BadFilesNameTheFileAndTheFault) {
             EXPECT_NE(m.find(c.message), std::string::npos) << m;
         }
     }
-    EXPECT_THROW(AudioClip::loadWav((d.path / "missing.wav").string()), LoadError);
+    EXPECT_THROW(AudioClip::loadWav((std::filesystem::path(d.path()) / "missing.wav").string()), LoadError);
 }
 
 TEST(AudioClip, TheGamesSoundsLoad) {
@@ -190,7 +190,7 @@ struct ClipHolder final : Component {
 SF_COMPONENT(ClipHolder);
 
 TEST(AudioClip, AssetFieldsLoadFromContentPathsOnceAndReportBadFiles) {
-    TempDir d;
+    WavDir d;
     WavShape s;
     s.rate = 24000;
     s.samples.assign(240, 100);
@@ -202,7 +202,7 @@ TEST(AudioClip, AssetFieldsLoadFromContentPathsOnceAndReportBadFiles) {
     d.text("scenes/bad.json", R"({"objects": [
         {"id": "a", "name": "A", "components": [{"type": "ClipHolder", "Clip": "sounds/Broken.wav"}]}]})");
     WorldOptions o;
-    o.contentDir = d.path.string();
+    o.contentDir = d.path();
     World w(o);
     auto roots = w.loadScene("scenes/ok.json");
     auto* a = roots[0]->getComponent<ClipHolder>();

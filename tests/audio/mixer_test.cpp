@@ -200,8 +200,8 @@ TEST(AudioFrames, EachFrameDeliversItsRealTimeAndReportsEveryPlay) {
 }
 
 TEST(AudioFrames, RecordsTheMixToAFloatWav) {
-    test::TempDir d;
-    const std::string path = (d.path / "out.wav").string();
+    test::WavDir d;
+    const std::string path = (std::filesystem::path(d.path()) / "out.wav").string();
     {
         World w;
         w.service<AudioMixer>().startRecording(path);

@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "support/test_content.h"
 
 namespace sf {
 
@@ -39,7 +40,7 @@ namespace bhv {
 
 class BehaviourTest : public ::testing::Test {
 protected:
-    World w;
+    World w{sf::test::testContent()};
     BehaviourTest() { w.log().capture(true); }
 
     void frames(int n, float dt) { w.runFrames(n, dt); }

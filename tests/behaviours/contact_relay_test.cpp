@@ -25,7 +25,7 @@ protected:
     StayCounter* stays = nullptr;
     void SetUp() override {
         w.time().setFixedDeltaTime(kStep);
-        w.loadScene("test/behaviours/contacts.json");
+        w.loadScene("behaviours/contacts.json");
         ball = &obj("Ball");
         probe = ball->getComponent<RelayProbe>();
         stays = &ball->addComponent<StayCounter>();
@@ -75,7 +75,7 @@ public:
     GameObject* wall = nullptr;
     void SetUp() override {
         w.time().setFixedDeltaTime(kStep);
-        w.loadScene("test/behaviours/ray.json");
+        w.loadScene("behaviours/ray.json");
         GameObject& caster = obj("Caster");
         probe = caster.getComponent<RelayProbe>();
         ray = caster.getComponent<raycastDetect>();

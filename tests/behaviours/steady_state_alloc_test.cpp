@@ -12,8 +12,8 @@ namespace {
 
 TEST_F(BehaviourTest, SteadyFramesOfEveryBehaviourAllocateNothing) {
     w.time().setFixedDeltaTime(0.02f);
-    w.loadScene("test/behaviours/contacts.json");  // a resting ball: stay notifications every step
-    w.loadScene("test/behaviours/ray.json");
+    w.loadScene("behaviours/contacts.json");  // a resting ball: stay notifications every step
+    w.loadScene("behaviours/ray.json");
     auto* ray = obj("Caster").getComponent<raycastDetect>();
     // Casters in every phase, with debug lines.
     for (CastType type : {CastType::PhysicsStep, CastType::LateFrame}) {

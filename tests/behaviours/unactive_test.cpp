@@ -140,7 +140,7 @@ TEST_F(UnactiveTest, PooledTemplateSwitchesItselfOffAndStartsOverWhenHandedOutAg
     GameObject& purse = w.createObject("Purse");
     purse.tag = "Purse";
     purse.transform().setPosition({0, 4, 0});
-    GameObject& pop = w.instantiate(w.loadTemplate("test/behaviours/effect.json"));
+    GameObject& pop = w.instantiate(w.loadTemplate("behaviours/effect.json"));
     auto& u = *pop.getComponent<Unactive>();
     // Start delay 2 frames, countdown 4, end routine on the next, off one frame later.
     Timeline first = run(pop, u, kQuarter);

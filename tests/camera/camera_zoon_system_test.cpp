@@ -6,6 +6,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
@@ -21,13 +22,13 @@ void expectNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
 
 class FramingTest : public ::testing::Test {
 protected:
-    World w;
+    World w{sf::test::testContent()};
     CameraZoonSystem* probe = nullptr;
     LineRenderer* outline = nullptr;
     Camera* cam = nullptr;
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/behaviours/framing.json");
+        w.loadScene("behaviours/framing.json");
         probe = w.find("Probe")->getComponent<CameraZoonSystem>();
         outline = w.find("Outline")->getComponent<LineRenderer>();
         cam = w.mainCamera();

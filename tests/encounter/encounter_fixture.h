@@ -20,6 +20,8 @@
 #include "platform/engine.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
+#include "support/test_content.h"
 #include "upgrades/UpgradeSystem.h"
 
 namespace sf {
@@ -36,21 +38,11 @@ struct LevelScriptTestAccess {
 namespace enctest {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
-inline constexpr const char* kScene = "test/encounter/scene.json";
+inline constexpr const char* kScene = "encounter/scene.json";
 inline constexpr int kWalkLevel = 0, kBenchLevel = 1;
 
 // A folder that outlives one world, so a second world can reopen the same store.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char t[] = "/tmp/slapfly-encounter-XXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using sf::test::TempDir;
 
 struct Played {
     std::string name;
@@ -70,7 +62,7 @@ protected:
         w.reset();
         sounds.clear();
         params.clear();
-        WorldOptions o;
+        WorldOptions o = sf::test::testContent();
         o.dataDir = dataDir;
         w = std::make_unique<World>(o);
         w->log().capture(true);

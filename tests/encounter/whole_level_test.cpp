@@ -31,7 +31,7 @@ protected:
 TEST_F(WholeLevel, WalkingFromFirstFrameToCollect) {
     // Plays the level; with `steer` the flight is dragged to the right. Returns the body's x at rest.
     auto play = [&](bool steer) {
-        open(kWalkLevel, steer ? dir.path : std::string());
+        open(kWalkLevel, steer ? dir.path() : std::string());
         store().setInt("Money", 30);
         frames(2);
         // Buy one "Earning" level in the shop before the look.
@@ -81,7 +81,7 @@ TEST_F(WholeLevel, WalkingFromFirstFrameToCollect) {
     EXPECT_TRUE(faults().empty()) << faults()[0];
 
     // What was saved is there for the next run.
-    open(kWalkLevel, dir.path);
+    open(kWalkLevel, dir.path());
     frames(2);
     EXPECT_EQ(store().getInt("Money"), 13 + dist * 3);
     EXPECT_EQ(gm().Money, 13 + dist * 3);
@@ -91,7 +91,7 @@ TEST_F(WholeLevel, WalkingFromFirstFrameToCollect) {
 }
 
 TEST_F(WholeLevel, BenchFromFirstFrameToCollect) {
-    open(kBenchLevel, dir.path);
+    open(kBenchLevel, dir.path());
     frames(20);
     EXPECT_TRUE(ls().ObjectsToRemoveOnSlap[0]->activeSelf()) << "the bench prompt is shown from the start";
     tap(kCentre);
@@ -117,7 +117,7 @@ TEST_F(WholeLevel, BenchFromFirstFrameToCollect) {
     EXPECT_EQ(gm().Money, dist * 2);
     EXPECT_TRUE(faults().empty()) << faults()[0];
 
-    open(kBenchLevel, dir.path);
+    open(kBenchLevel, dir.path());
     EXPECT_EQ(store().getInt("Money"), dist * 2);
     EXPECT_EQ(store().getFloat("bestS"), static_cast<float>(dist > 0 ? dist : 0));
 }

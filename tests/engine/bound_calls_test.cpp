@@ -10,7 +10,7 @@ class BoundCalls : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        world().loadScene("test/scenes/bound.json");
+        world().loadScene("scenes/bound.json");
     }
     sf::CallbackList& buttonCalls() { return world().find("Button")->getComponent<FieldProbe>()->OnHit; }
 };

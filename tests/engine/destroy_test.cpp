@@ -98,7 +98,7 @@ TEST_F(Destruction, AFailedLoadDuringUpdateLeavesTheFramesWalkIntact) {
     trigger.addComponent<LifecycleRecorder>().hook = [&](LifecycleRecorder&, const std::string& cb) {
         if (cb != "Update" || world().time().frameCount() != 1) return;
         world().destroy(victim);
-        EXPECT_THROW(world().loadScene("test/scenes/broken_late.json"), sf::LoadError);
+        EXPECT_THROW(world().loadScene("scenes/broken_late.json"), sf::LoadError);
     };
     world().createObject("X").addComponent<LifecycleRecorder>();
     world().createObject("Y").addComponent<LifecycleRecorder>();
@@ -126,7 +126,7 @@ TEST_F(Destruction, AFailedLoadInsideOnDestroyFreesOnlyWhatItBuilt) {
     for (int i = 0; i + 1 < kDepth; ++i) {
         roots[i]->addComponent<LifecycleRecorder>().hook = [this](LifecycleRecorder&, const std::string& cb) {
             if (cb == "OnDestroy") {
-                EXPECT_THROW(world().loadScene("test/scenes/broken_late.json"), sf::LoadError);
+                EXPECT_THROW(world().loadScene("scenes/broken_late.json"), sf::LoadError);
             }
         };
     }

@@ -9,17 +9,17 @@ namespace {
 class Dump : public EngineTest {};
 
 TEST_F(Dump, LoadingADumpGivesTheSameFieldValues) {
-    world().loadScene("test/scenes/dump.json");
+    world().loadScene("scenes/dump.json");
     const std::string first = world().dumpScene();
 
     ScratchContent scratch;
     scratch.copyRepoTestContent();
-    scratch.write("test/scenes/dumped.json", first);
+    scratch.write("scenes/dumped.json", first);
     sf::WorldOptions o;
     o.contentDir = scratch.content();
     sf::World again(o);
     again.log().capture(true);
-    ASSERT_NO_THROW(again.loadScene("test/scenes/dumped.json"));
+    ASSERT_NO_THROW(again.loadScene("scenes/dumped.json"));
     EXPECT_EQ(again.dumpScene(), first);
 
     // Spot checks on the reloaded world, against the source file's values.

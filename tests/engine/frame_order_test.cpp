@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(FrameOrder, LoadedTreeIsCreatedThenActivatedBeforeAnythingElse) {
-    world().loadScene("test/scenes/order.json");
+    world().loadScene("scenes/order.json");
     EXPECT_EQ(events(), (Events{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "C.Awake", "C.OnEnable"}));
     // References are resolved before the first creation callback, even to objects built later.
     EXPECT_TRUE(rec("A").peerSeenInAwake);
@@ -48,7 +48,7 @@ TEST_F(FrameOrder, LoadedTreeIsCreatedThenActivatedBeforeAnythingElse) {
 
 TEST_F(FrameOrder, PhasesOfAFrameRunInOrder) {
     world().time().setFixedDeltaTime(0.02f);
-    world().loadScene("test/scenes/order.json");
+    world().loadScene("scenes/order.json");
     rec("A").hook = [](LifecycleRecorder& r, const std::string& cb) {
         if (cb == "Start") r.startRoutine(everyNextFrame("A.nextFrame"));
     };
@@ -79,7 +79,7 @@ TEST_F(FrameOrder, PhasesOfAFrameRunInOrder) {
 }
 
 TEST_F(FrameOrder, DestructionRunsDeactivationCallbacksFirstParentsBeforeChildren) {
-    world().loadScene("test/scenes/order.json");
+    world().loadScene("scenes/order.json");
     world().frame(0.01f);
     events().clear();
     world().destroy(*world().find("A"));

@@ -10,7 +10,7 @@ using Events = std::vector<std::string>;
 class Templates : public EngineTest {};
 
 TEST_F(Templates, ReferencesInsideATemplatePointAtTheNewCopies) {
-    sf::Prefab p = world().loadTemplate("test/templates/pair.json");
+    sf::Prefab p = world().loadTemplate("templates/pair.json");
     GameObject& a = world().instantiate(p);
     GameObject& b = world().instantiate(p);
     for (GameObject* root : {&a, &b}) {
@@ -30,20 +30,20 @@ TEST_F(Templates, ReferencesInsideATemplatePointAtTheNewCopies) {
 
 TEST_F(Templates, ReferencesToOutsideStay) {
     auto& hub = world().createObject("Hub").addComponent<HubProbe>();
-    sf::Prefab p = world().loadTemplate("test/templates/pair.json");
+    sf::Prefab p = world().loadTemplate("templates/pair.json");
     GameObject& a = world().instantiate(p);
     GameObject& b = world().instantiate(p);
     auto *fa = a.getComponent<FieldProbe>(), *fb = b.getComponent<FieldProbe>();
     // Both copies name the same template file and reach the same scene controller.
     EXPECT_EQ(fa->Spawn.data, fb->Spawn.data);
-    EXPECT_EQ(fa->Spawn.path, "test/templates/leaf.json");
+    EXPECT_EQ(fa->Spawn.path, "templates/leaf.json");
     fa->OnHit.invoke();
     fb->OnHit.invoke();
     EXPECT_EQ(hub.pings, (std::vector<int32_t>{9, 9}));
 }
 
 TEST_F(Templates, CreationAndActivationRunInsideInstantiate) {
-    sf::Prefab p = world().loadTemplate("test/templates/pair.json");
+    sf::Prefab p = world().loadTemplate("templates/pair.json");
     EXPECT_TRUE(events().empty()) << "checking a template runs no game code";
     GameObject& a = world().instantiate(p);
     EXPECT_EQ(events(), (Events{"Pair.Awake", "Pair.OnEnable", "Arm.Awake", "Arm.OnEnable"}));
@@ -51,7 +51,7 @@ TEST_F(Templates, CreationAndActivationRunInsideInstantiate) {
 }
 
 TEST_F(Templates, InstantiateUnderAParentAtAPose) {
-    sf::Prefab p = world().loadTemplate("test/templates/leaf.json");
+    sf::Prefab p = world().loadTemplate("templates/leaf.json");
     auto& parent = world().createObject("Parent");
     parent.transform().setPosition({10, 0, 0});
     GameObject& leaf =
@@ -63,7 +63,7 @@ TEST_F(Templates, InstantiateUnderAParentAtAPose) {
 }
 
 TEST_F(Templates, NestedInstancesAreReachedByIdAndChildPath) {
-    sf::Prefab p = world().loadTemplate("test/templates/outer.json");
+    sf::Prefab p = world().loadTemplate("templates/outer.json");
     GameObject& x = world().instantiate(p);
     GameObject& y = world().instantiate(p);
     for (GameObject* root : {&x, &y}) {
@@ -82,7 +82,7 @@ TEST_F(Templates, NestedInstancesAreReachedByIdAndChildPath) {
 }
 
 TEST_F(Templates, AnInstanceSwitchedOnInDataWakesOnlyAfterTheTreeIsBuilt) {
-    sf::Prefab p = world().loadTemplate("test/templates/wakes_sleeper.json");
+    sf::Prefab p = world().loadTemplate("templates/wakes_sleeper.json");
     EXPECT_TRUE(events().empty());
     GameObject& root = world().instantiate(p);
     EXPECT_EQ(events(), (Events{"Sleeper.Awake", "Sleeper.OnEnable"}));
@@ -91,7 +91,7 @@ TEST_F(Templates, AnInstanceSwitchedOnInDataWakesOnlyAfterTheTreeIsBuilt) {
 }
 
 TEST_F(Templates, InactiveTemplateWakesWhenActivated) {
-    GameObject& s = world().instantiate(world().loadTemplate("test/templates/sleeper.json"));
+    GameObject& s = world().instantiate(world().loadTemplate("templates/sleeper.json"));
     EXPECT_TRUE(events().empty());
     s.setActive(true);
     EXPECT_EQ(events(), (Events{"Sleeper.Awake", "Sleeper.OnEnable"}));

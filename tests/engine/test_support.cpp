@@ -81,8 +81,7 @@ void ScratchContent::write(const std::string& rel, const std::string& text) cons
 }
 
 void ScratchContent::copyRepoTestContent() const {
-    fs::copy(fs::path(SLAPFLY_CONTENT_DIR) / "test", fs::path(content()) / "test",
-             fs::copy_options::recursive);
+    fs::copy(sf::test::testContentDir(), content(), fs::copy_options::recursive);
 }
 
 }  // namespace sft

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "support/test_content.h"
 
 namespace sft {
 
@@ -113,7 +114,7 @@ public:
     const std::string& root() const { return root_; }  // the folder that holds content/
     std::string content() const { return root_ + "/content"; }
     void write(const std::string& rel, const std::string& text) const;  // rel is under content/
-    // Copies the repository's content/test folder in, so its templates resolve here too.
+    // Copies the tests' own content folder in, so its templates resolve here too.
     void copyRepoTestContent() const;
 
 private:
@@ -123,7 +124,7 @@ private:
 // A fresh headless world per test, with the log captured and the event list cleared.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset({}); }
+    void SetUp() override { reset(sf::test::testContent()); }
     void reset(sf::WorldOptions o) {
         w.reset();
         events().clear();

@@ -11,7 +11,7 @@ class ExtrasTest : public FlowTest {
 protected:
     void SetUp() override {
         FlowTest::SetUp();
-        w->loadScene("test/flow/extras.json");
+        w->loadScene("flow/extras.json");
     }
     road& rd() { return gm().Road; }
     void setUpRoad(float length, int maxOnScreen, int minCount, int maxCount, bool remove) {

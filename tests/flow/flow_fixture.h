@@ -15,6 +15,8 @@
 #include "platform/engine.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
+#include "support/test_content.h"
 
 namespace sf {
 
@@ -35,20 +37,10 @@ struct GameManagerTestAccess {
 namespace flowtest {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
-inline constexpr const char* kScene = "test/flow/scene.json";
+inline constexpr const char* kScene = "flow/scene.json";
 
 // A folder that outlives one world, so a second world can reopen the same store.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char t[] = "/tmp/slapfly-flow-XXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using sf::test::TempDir;
 
 class FlowTest : public ::testing::Test {
 protected:
@@ -59,7 +51,7 @@ protected:
     // Loads the scene into a fresh world; nothing has run but creation until the first frame.
     void open(const std::string& dataDir = {}) {
         w.reset();
-        WorldOptions o;
+        WorldOptions o = sf::test::testContent();
         o.dataDir = dataDir;
         w = std::make_unique<World>(o);
         w->log().capture(true);

@@ -6,6 +6,7 @@
 
 #include "flow/flow_fixture.h"
 #include "platform/publisher_sdk.h"
+#include "support/test_content.h"
 
 namespace sf::flowtest {
 namespace {
@@ -439,14 +440,14 @@ TEST_F(GameFlow, MoneyHasNoFloorAndCollectDoesNotClear) {
 
 TEST_F(GameFlow, ProgressSurvivesAReopenedWorld) {
     TempDir dir;
-    open(dir.path);
+    open(dir.path());
     frames(1);
     gm().StartGame();
     gm().AddScore(7);
     gm().AddMoney(25);
     gm().Win();  // the world goes away before the win panel shows
 
-    open(dir.path);
+    open(dir.path());
     frames(1);
     EXPECT_EQ(currentLevel(), 1);
     EXPECT_EQ(levelName(), "Level1");
@@ -473,8 +474,9 @@ TEST_F(GameFlow, ButtonsReachThePublishedController) {
 
 TEST(GameFlowRun, HeadlessStartUpRuns120Frames) {
     TempDir dir;
-    std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --scene " + kScene +
-                      " --frames 120 --data-dir " + dir.path + " 2>&1";
+    std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --content-dir " +
+                      sf::test::testContentDir() + " --scene " + kScene + " --frames 120 --data-dir " +
+                      dir.path() + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

@@ -10,6 +10,7 @@
 #include "platform/joystick.h"
 #include "platform/ui.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
@@ -18,7 +19,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class PlayerGlueTest : public ::testing::Test {
 protected:
-    World w;
+    World w{sf::test::testContent()};
     GameObject* player = nullptr;
     CharacterKeyboardInput* in = nullptr;
     Animator* anim = nullptr;
@@ -29,8 +30,8 @@ protected:
 
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/flow/scene.json");  // the game flow controller comes first
-        w.loadScene("test/behaviours/player.json");
+        w.loadScene("flow/scene.json");  // the game flow controller comes first
+        w.loadScene("behaviours/player.json");
         player = w.find("Player");
         in = player->getComponent<CharacterKeyboardInput>();
         anim = player->getComponent<Animator>();

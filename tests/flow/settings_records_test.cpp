@@ -1,10 +1,11 @@
 #include "flow/flow_fixture.h"
+#include "support/test_content.h"
 
 namespace sf::flowtest {
 namespace {
 
 TEST(SettingsRecords, DefaultsBeforeTheSceneSetsAnything) {
-    World w;
+    World w{sf::test::testContent()};
     GameManager& g = w.createObject("Bare").addComponent<GameManager>();
     EXPECT_EQ(GameManager::inst.get(), &g);
 
@@ -45,8 +46,8 @@ TEST(SettingsRecords, DefaultsBeforeTheSceneSetsAnything) {
 }
 
 TEST(SettingsRecords, EnumerationNumbersOutsideTheTablesLoadAsWritten) {
-    World w;
-    w.loadScene("test/flow/enums.json");
+    World w{sf::test::testContent()};
+    w.loadScene("flow/enums.json");
     const GameManager& g = *GameManager::inst;
     EXPECT_EQ(static_cast<int32_t>(g.UI.uiInteractivity), 7);
     EXPECT_EQ(static_cast<int32_t>(g.UI.ControlType), 9);
@@ -56,7 +57,7 @@ TEST(SettingsRecords, EnumerationNumbersOutsideTheTablesLoadAsWritten) {
 }
 
 TEST(SettingsRecords, SceneValuesReachTheRecords) {
-    World w;
+    World w{sf::test::testContent()};
     w.loadScene(kScene);
     const GameManager& g = *GameManager::inst;
     EXPECT_EQ(g.UI.uiInteractivity, UiInteractivity::MainMenu_Show);
@@ -68,7 +69,7 @@ TEST(SettingsRecords, SceneValuesReachTheRecords) {
     EXPECT_EQ(g.camControl.MainCam->gameObject().name, "Main Camera");
     EXPECT_EQ(g.camControl.CameraSmooth, 4.0f);
     ASSERT_EQ(g.levelsSystem.Levels.size(), 3u);
-    EXPECT_EQ(g.levelsSystem.Levels[2].path, "test/flow/level2.json");
+    EXPECT_EQ(g.levelsSystem.Levels[2].path, "flow/level2.json");
     EXPECT_EQ(g.Com_Emo.GoodComments, std::vector<std::string>{"Nice!"});
     EXPECT_EQ(g.FollowRotation, (Vec3{25, 0, 0}));
     EXPECT_EQ(g.Road.SpowenReadZ, -4.0f);  // left at its default by the scene

@@ -3,16 +3,17 @@
 
 #include "mesh/MeshGenerator.h"
 #include "platform/render.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
 
 class MeshGeneratorTest : public ::testing::Test {
 protected:
-    World w;
+    World w{sf::test::testContent()};
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/behaviours/mesh.json");
+        w.loadScene("behaviours/mesh.json");
     }
     GameObject& obj(const char* name) { return *w.find(name); }
 };

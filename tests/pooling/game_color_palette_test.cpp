@@ -3,16 +3,17 @@
 
 #include "platform/render.h"
 #include "pooling/GameColorPalette.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
 
 struct GameColorPaletteTest : ::testing::Test {
-    World w;
+    World w{sf::test::testContent()};
     GameColorPalette* palette = nullptr;
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/behaviours/palette.json");
+        w.loadScene("behaviours/palette.json");
         palette = w.find("Palettes")->getComponent<GameColorPalette>();
     }
     Color colorOf(const char* object) {

@@ -2,6 +2,7 @@
 
 #include "pooling/Emoji.h"
 #include "pooling/ObjectPooler.h"
+#include "support/test_content.h"
 
 namespace sf {
 
@@ -17,10 +18,10 @@ SF_COMPONENT(ActivationCounter);
 namespace {
 
 struct PoolerTest : ::testing::Test {
-    World w;
+    World w{sf::test::testContent()};
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/pooling/scene.json");
+        w.loadScene("pooling/scene.json");
     }
     ObjectPooler& pooler() { return *ObjectPooler::Instance; }
     void frames(int n) { w.runFrames(n, 1.0f / 60.0f); }

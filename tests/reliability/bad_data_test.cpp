@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "reliability/game_process.h"
+#include "support/test_content.h"
 
 namespace rel {
 namespace {
@@ -19,28 +20,27 @@ struct BadScene {
 };
 
 const BadScene kCases[] = {
-    {"HugeNumber", "test/reliability/huge_number.json",
-     "content/test/reliability/huge_number.json: not valid JSON: line 3, column 20", "overflow"},
-    {"NanLiteral", "test/reliability/nan_literal.json",
-     "content/test/reliability/nan_literal.json: not valid JSON", "line 1, column"},
-    {"NanString", "test/reliability/nan_string.json",
-     "content/test/reliability/nan_string.json: /objects/0/position/0", "number"},
-    {"Empty", "test/reliability/empty.json", "content/test/reliability/empty.json: not valid JSON",
-     "end of input"},
-    {"MissingTemplateFile", "test/reliability/missing_template.json",
-     "content/test/reliability/missing_template.json: /objects/1/template",
+    {"HugeNumber", "reliability/huge_number.json",
+     "content/reliability/huge_number.json: not valid JSON: line 3, column 20", "overflow"},
+    {"NanLiteral", "reliability/nan_literal.json", "content/reliability/nan_literal.json: not valid JSON",
+     "line 1, column"},
+    {"NanString", "reliability/nan_string.json", "content/reliability/nan_string.json: /objects/0/position/0",
+     "number"},
+    {"Empty", "reliability/empty.json", "content/reliability/empty.json: not valid JSON", "end of input"},
+    {"MissingTemplateFile", "reliability/missing_template.json",
+     "content/reliability/missing_template.json: /objects/1/template",
      "no_such_template.json: cannot be read"},
-    {"BrokenLevelTemplate", "test/reliability/broken_level.json",
-     "content/test/reliability/broken_level_template.json: /children/0/components/0/ThrowForce", "number"},
-    {"MissingMaterial", "test/reliability/missing_material.json",
-     "content/test/reliability/missing_material.json: /objects/0/components/0/materials/0",
+    {"BrokenLevelTemplate", "reliability/broken_level.json",
+     "content/reliability/broken_level_template.json: /children/0/components/0/ThrowForce", "number"},
+    {"MissingMaterial", "reliability/missing_material.json",
+     "content/reliability/missing_material.json: /objects/0/components/0/materials/0",
      "no_such_material.json"},
-    {"MissingSound", "test/reliability/missing_sound.json",
-     "content/test/reliability/missing_sound.json: /objects/0/components/0/clip", "no_such.wav"},
-    {"UnknownComponent", "test/reliability/unknown_component.json",
-     "content/test/reliability/unknown_component.json: /objects/0/components/1/type", "Slapper"},
-    {"DanglingReference", "test/reliability/dangling_reference.json",
-     "content/test/reliability/dangling_reference.json: /objects/0/components/0/CheaterRB", "#ragdoll"},
+    {"MissingSound", "reliability/missing_sound.json",
+     "content/reliability/missing_sound.json: /objects/0/components/0/clip", "no_such.wav"},
+    {"UnknownComponent", "reliability/unknown_component.json",
+     "content/reliability/unknown_component.json: /objects/0/components/1/type", "Slapper"},
+    {"DanglingReference", "reliability/dangling_reference.json",
+     "content/reliability/dangling_reference.json: /objects/0/components/0/CheaterRB", "#ragdoll"},
     {"SceneLeavesContent", "../README.md", "scene: path \"../README.md\"", "leaves content/"},
     {"SceneAbsolute", "/etc/passwd", "scene: path \"/etc/passwd\"", "relative"},
     {"NoSuchScene", "scenes/no_such_scene.json", "content/scenes/no_such_scene.json", "cannot be read"},
@@ -51,8 +51,9 @@ class BadData : public ::testing::TestWithParam<BadScene> {};
 TEST_P(BadData, IsRefusedWithExitOneAndOneLineNamingFileAndLocation) {
     const BadScene& c = GetParam();
     TempDir dir;
-    Outcome o = run(
-        {{"--headless", "--frames", "5", "--data-dir", dir / "data", "--scene", c.scene}, dir / "log.txt"});
+    Outcome o = run({{"--headless", "--frames", "5", "--data-dir", dir / "data", "--content-dir",
+                      sf::test::testContentDir(), "--scene", c.scene},
+                     dir / "log.txt"});
     EXPECT_EQ(o.signal, 0) << o.output;
     EXPECT_EQ(o.exitCode, 1) << o.output;
     const auto lines = linesWith(o.output, c.where);

@@ -24,21 +24,6 @@ namespace rel {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    char t[] = "/tmp/slapfly-rel-XXXXXX";
-    if (!mkdtemp(t)) throw std::runtime_error("mkdtemp failed");
-    path_ = t;
-    chmod(t, 0755);  // readable like any folder under /tmp, whoever runs the program
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_directory(ec)) chmod(it->path().c_str(), 0755);
-    fs::remove_all(path_, ec);
-}
-
 namespace {
 
 // Root passes every permission check through these two; without them (in the bounding set too, so

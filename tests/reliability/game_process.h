@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace rel {
 
-// A private folder under /tmp, removed with everything in it (write bits restored first).
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
-};
+using sf::test::TempDir;
 
 struct Launch {
     std::vector<std::string> args;  // after the program name

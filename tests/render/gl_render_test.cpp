@@ -33,7 +33,8 @@ Shot render(const std::string& name, const std::string& prefix, const std::strin
     fs::create_directories(dir);
     fs::path png = dir / (name + ".png"), log = dir / (name + ".log");
     std::string cmd = prefix +
-                      " '" SLAPFLY_BINARY "' --scene test/render/fixture.json --frames 3 --data-dir '" +
+                      " '" SLAPFLY_BINARY "' --content-dir '" SLAPFLY_TEST_DIR
+                      "/data' --scene render/fixture.json --frames 3 --data-dir '" +
                       (dir / "data").string() + "' --screenshot '" + png.string() + "' " + extra + " >'" +
                       log.string() + "' 2>&1";
     s.rc = std::system(cmd.c_str());

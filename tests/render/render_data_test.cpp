@@ -6,13 +6,14 @@
 #include "platform/render.h"
 #include "platform/text3d.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace {
 
 using namespace sf;
 
 struct RenderTest : ::testing::Test {
-    World w;
+    World w{sf::test::testContent()};
     GameObject& load(const char* scene, const char* name) {
         w.loadScene(scene);
         return *w.find(name);
@@ -31,7 +32,7 @@ struct RenderTest : ::testing::Test {
 // Materials
 
 TEST_F(RenderTest, RenderersNamingOneFileShareItUntilOneAsksForItsOwnCopy) {
-    w.loadScene("test/render/shared.json");
+    w.loadScene("render/shared.json");
     auto* a = w.find("A")->getComponent<MeshRenderer>();
     auto* b = w.find("B")->getComponent<MeshRenderer>();
     ASSERT_NE(a->sharedMaterial(), nullptr);
@@ -53,7 +54,7 @@ TEST_F(RenderTest, RenderersNamingOneFileShareItUntilOneAsksForItsOwnCopy) {
     EXPECT_EQ(b->sharedMaterial(), shared);
 
     // Setting a shared material again ends the private copy.
-    a->setSharedMaterial(loadMaterial(w, "test/render/red_unlit.json"));
+    a->setSharedMaterial(loadMaterial(w, "render/red_unlit.json"));
     EXPECT_EQ(a->sharedMaterial(), shared);
     EXPECT_FALSE(a->hasInstancedMaterial());
     EXPECT_NE(&a->material(), shared);
@@ -69,7 +70,7 @@ TEST_F(RenderTest, MaterialOfARendererWithoutOneIsAFreshDefault) {
 }
 
 TEST_F(RenderTest, OverrideTagsDecideBlendingAndReadBackAsSet) {
-    Asset<Material> red = loadMaterial(w, "test/render/red_unlit.json");
+    Asset<Material> red = loadMaterial(w, "render/red_unlit.json");
     EXPECT_EQ(red->getOverrideTag("RenderType"), "Opaque") << "a file without tags gets its RenderType";
     EXPECT_EQ(red->getOverrideTag("Missing", "fallback"), "fallback");
     EXPECT_FALSE(red->blends());
@@ -84,10 +85,10 @@ TEST_F(RenderTest, OverrideTagsDecideBlendingAndReadBackAsSet) {
     EXPECT_FALSE(red->blends());
     EXPECT_EQ(red->overrideTags().size(), 1u);
 
-    Asset<Material> tagged = loadMaterial(w, "test/render/tagged.json");
+    Asset<Material> tagged = loadMaterial(w, "render/tagged.json");
     EXPECT_EQ(tagged->getOverrideTag("Queue"), "Overlay");
     EXPECT_TRUE(tagged->blends());
-    Asset<Material> glass = loadMaterial(w, "test/render/see_through.json");
+    Asset<Material> glass = loadMaterial(w, "render/see_through.json");
     EXPECT_EQ(glass->getOverrideTag("RenderType"), "Transparent");
     EXPECT_FLOAT_EQ(glass->color.a, 0.5f);
 }
@@ -98,14 +99,14 @@ TEST_F(RenderTest, BadRenderDataNamesTheFileAndTheField) {
         std::vector<const char*> says;
     };
     const Case cases[] = {
-        {"test/render/bad/color.json", {"content/test/render/bad/color.json: /color", "expected a colour"}},
-        {"test/render/bad/unknown.json", {"bad/unknown.json: /colour", "unknown field \"colour\""}},
-        {"test/render/bad/unlit.json", {"bad/unlit.json: /unlit", "true or false"}},
-        {"test/render/bad/queue.json", {"bad/queue.json: /renderQueue", "-1..5000"}},
-        {"test/render/bad/tag.json", {"bad/tag.json: /tags/RenderType", "expected a string"}},
-        {"test/render/bad/texture_escape.json", {"bad/texture_escape.json: /texture", "leaves content/"}},
-        {"test/render/bad/broken.json", {"bad/broken.json", "not valid JSON"}},
-        {"test/render/missing.json", {"missing.json", "cannot be read"}},
+        {"render/bad/color.json", {"content/render/bad/color.json: /color", "expected a colour"}},
+        {"render/bad/unknown.json", {"bad/unknown.json: /colour", "unknown field \"colour\""}},
+        {"render/bad/unlit.json", {"bad/unlit.json: /unlit", "true or false"}},
+        {"render/bad/queue.json", {"bad/queue.json: /renderQueue", "-1..5000"}},
+        {"render/bad/tag.json", {"bad/tag.json: /tags/RenderType", "expected a string"}},
+        {"render/bad/texture_escape.json", {"bad/texture_escape.json: /texture", "leaves content/"}},
+        {"render/bad/broken.json", {"bad/broken.json", "not valid JSON"}},
+        {"render/missing.json", {"missing.json", "cannot be read"}},
     };
     for (const Case& c : cases) {
         std::string msg;
@@ -117,11 +118,10 @@ TEST_F(RenderTest, BadRenderDataNamesTheFileAndTheField) {
         for (const char* s : c.says) EXPECT_NE(msg.find(s), std::string::npos) << c.path << ": " << msg;
     }
     const std::pair<const char*, std::vector<const char*>> scenes[] = {
-        {"test/render/bad/mesh_scene.json",
-         {"bad/mesh_scene.json", "/objects/0/components/0", "Teapot", "Cube"}},
-        {"test/render/bad/missing_material_scene.json",
+        {"render/bad/mesh_scene.json", {"bad/mesh_scene.json", "/objects/0/components/0", "Teapot", "Cube"}},
+        {"render/bad/missing_material_scene.json",
          {"missing_material_scene.json", "materials/0", "missing.json"}},
-        {"test/render/bad/garbage_sprite_scene.json", {"garbage_sprite_scene.json", "garbage.png", "PNG"}},
+        {"render/bad/garbage_sprite_scene.json", {"garbage_sprite_scene.json", "garbage.png", "PNG"}},
     };
     for (const auto& [scene, says] : scenes) {
         std::string msg = loadError(scene);
@@ -181,7 +181,7 @@ TEST(Mesh, BuiltInShapesHaveEditorSizesAndOutwardClockwiseFaces) {
 }
 
 TEST_F(RenderTest, RendererBoundsAreInWorldSpace) {
-    w.loadScene("test/render/shared.json");
+    w.loadScene("render/shared.json");
     Bounds b = w.find("A")->getComponent<MeshRenderer>()->bounds();
     EXPECT_EQ(b.center, (Vec3{1, 2, 3}));
     EXPECT_EQ(b.size(), (Vec3{2, 4, 6}));
@@ -202,7 +202,7 @@ TEST_F(RenderTest, RendererBoundsAreInWorldSpace) {
 // Lines, labels, settings
 
 TEST_F(RenderTest, LinePositionsFromDataAndCode) {
-    auto& line = *load("test/render/shared.json", "Line").getComponent<LineRenderer>();
+    auto& line = *load("render/shared.json", "Line").getComponent<LineRenderer>();
     ASSERT_EQ(line.positionCount(), 3);
     EXPECT_TRUE(line.loop);
     EXPECT_EQ(line.worldPosition(1), (Vec3{1, 1, 0})) << "local points follow the object";
@@ -220,7 +220,7 @@ TEST_F(RenderTest, LinePositionsFromDataAndCode) {
 }
 
 TEST_F(RenderTest, TextMeshSetTextDoesNotAllocateWithinCapacity) {
-    auto& label = *load("test/render/shared.json", "Label").getComponent<TextMesh>();
+    auto& label = *load("render/shared.json", "Label").getComponent<TextMesh>();
     EXPECT_EQ(label.text(), "12m");
     EXPECT_FLOAT_EQ(label.lineHeight(), 1.0f);
     label.reserve(16);
@@ -235,7 +235,7 @@ TEST_F(RenderTest, TextMeshSetTextDoesNotAllocateWithinCapacity) {
 }
 
 TEST_F(RenderTest, TextMeshBoundsFollowAnchorAndFont) {
-    auto& label = *load("test/render/shared.json", "Label").getComponent<TextMesh>();
+    auto& label = *load("render/shared.json", "Label").getComponent<TextMesh>();
     label.setText("WIDE WIDE");
     Bounds wide = label.bounds();
     label.setText("W");
@@ -249,7 +249,7 @@ TEST_F(RenderTest, TextMeshBoundsFollowAnchorAndFont) {
 }
 
 TEST_F(RenderTest, LightAndSettingsLoadFromData) {
-    w.loadScene("test/render/shared.json");
+    w.loadScene("render/shared.json");
     RenderSettings* rs = RenderSettings::find(w);
     ASSERT_NE(rs, nullptr);
     EXPECT_TRUE(rs->fog);
@@ -381,14 +381,15 @@ TEST_F(Particles, SteadyStateSimulationDoesNotAllocate) {
 // Sprites
 
 TEST_F(RenderTest, SpritesDecodeWithTheirImportSettings) {
-    Asset<Sprite> panel = loadSprite(w, "sprites/rounded.png");
+    World game;  // the game's own sprites
+    Asset<Sprite> panel = loadSprite(game, "sprites/rounded.png");
     EXPECT_EQ(panel->width, 96);
     EXPECT_EQ(panel->height, 96);
     EXPECT_EQ(panel->pixels.size(), 96u * 96u * 4u);
     EXPECT_TRUE(panel->sliced());
     EXPECT_FLOAT_EQ(panel->border[3], 40);
-    EXPECT_EQ(loadSprite(w, "sprites/rounded.png").get(), panel.get()) << "cached per world";
-    EXPECT_FALSE(loadSprite(w, "sprites/circle.png")->sliced());
+    EXPECT_EQ(loadSprite(game, "sprites/rounded.png").get(), panel.get()) << "cached per world";
+    EXPECT_FALSE(loadSprite(game, "sprites/circle.png")->sliced());
 
     std::string err;
     EXPECT_EQ(Sprite::fromPng("nope", 4, err), nullptr);

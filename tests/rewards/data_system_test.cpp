@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "rewards/DataSystem.h"
+#include "support/test_content.h"
 
 namespace sf {
 namespace {
@@ -15,7 +16,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class DataSystemTest : public ::testing::Test {
 protected:
-    World w;
+    World w{sf::test::testContent()};
     DataSystem* table = nullptr;
     void SetUp() override {
         w.log().capture(true);
@@ -26,8 +27,8 @@ protected:
         s.setInt("Sound", 1);
         s.setInt("Level", 3);
         s.setInt("BesctScore", 77);
-        w.loadScene("test/flow/scene.json");  // the game flow controller, created first
-        w.loadScene("test/behaviours/data_table.json");
+        w.loadScene("flow/scene.json");  // the game flow controller, created first
+        w.loadScene("behaviours/data_table.json");
         table = w.find("SavedData")->getComponent<DataSystem>();
     }
     std::vector<std::string> values() const {

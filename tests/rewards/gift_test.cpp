@@ -3,6 +3,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "rewards/GiftScript.h"
+#include "support/test_content.h"
 
 namespace sf {
 
@@ -20,11 +21,11 @@ SF_COMPONENT(Receiver);
 namespace {
 
 struct GiftTest : ::testing::Test {
-    World w;
+    World w{sf::test::testContent()};
     GiftScript* gift = nullptr;
     void SetUp() override {
         w.log().capture(true);
-        w.instantiate(w.loadTemplate("test/rewards/gift.json"));
+        w.instantiate(w.loadTemplate("rewards/gift.json"));
         gift = GiftScript::init.get();
         ASSERT_NE(gift, nullptr);
     }
@@ -33,7 +34,7 @@ struct GiftTest : ::testing::Test {
 };
 
 TEST_F(GiftTest, OpensBoxThenShowsTheCentredPrize) {
-    gift->ShowGift(w.loadTemplate("test/rewards/prize.json"), "ShowedPrizeOpened", "your gift", 1);
+    gift->ShowGift(w.loadTemplate("rewards/prize.json"), "ShowedPrizeOpened", "your gift", 1);
     EXPECT_EQ(gift->Title->text(), "YOUR GIFT");
     EXPECT_FALSE(gift->Canv->activeSelf());
     EXPECT_TRUE(gift->BoxAnimator->gameObject().activeSelf());
@@ -60,7 +61,7 @@ TEST_F(GiftTest, ScaleAndBodyAreFixedInPlace) {
     for (Case c : {Case{false, 2, 4}, Case{true, 2, 2 * 0.5f}}) {
         gift->UseFixScale = c.fix;
         gift->ScaleAdjustment = 0.5f;
-        gift->ShowGift(w.loadTemplate("test/rewards/plain_prize.json"), "x", "t", c.caller);
+        gift->ShowGift(w.loadTemplate("rewards/plain_prize.json"), "x", "t", c.caller);
         seconds(2.1f);
         GameObject& p = prize();
         EXPECT_FLOAT_EQ(p.transform().localScale().x, c.want);
@@ -74,7 +75,7 @@ TEST_F(GiftTest, ScaleAndBodyAreFixedInPlace) {
 }
 
 TEST_F(GiftTest, CollectBroadcastsToItsOwnObjectThenCloses) {
-    gift->ShowGift(w.loadTemplate("test/rewards/prize.json"), "ShowedPrizeOpened", "your gift", 1);
+    gift->ShowGift(w.loadTemplate("rewards/prize.json"), "ShowedPrizeOpened", "your gift", 1);
     seconds(2.5f);
     gift->Collect(true);
     auto* r = gift->gameObject().getComponent<Receiver>();
@@ -83,14 +84,14 @@ TEST_F(GiftTest, CollectBroadcastsToItsOwnObjectThenCloses) {
     EXPECT_TRUE(gift->MainPrizeHolder->activeSelf());
     seconds(0.6f);
     EXPECT_FALSE(gift->MainPrizeHolder->activeSelf());
-    gift->ShowGift(w.loadTemplate("test/rewards/prize.json"), "NobodyAnswers", "again", 1);
+    gift->ShowGift(w.loadTemplate("rewards/prize.json"), "NobodyAnswers", "again", 1);
     seconds(2.5f);
     gift->Collect(false);  // no receiver: no error
     EXPECT_EQ(r->got.size(), 1u);
 }
 
 TEST_F(GiftTest, BoxTimeIsReadAtTheCall) {
-    gift->ShowGift(w.loadTemplate("test/rewards/prize.json"), "x", "t", 1);
+    gift->ShowGift(w.loadTemplate("rewards/prize.json"), "x", "t", 1);
     gift->BoxAnimationTime = 10;
     seconds(2.1f);
     EXPECT_EQ(gift->ObjectHolder->childCount(), 1u);

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/joystick.h"
+#include "support/test_content.h"
 #include "trace_support.h"
 
 namespace sf::tracetest {
@@ -30,9 +31,9 @@ TEST(EventTrace, EveryKindOfEventInOrderAtItsFrame) {
     std::vector<float> clock, unscaled;
     {
         EventTrace trace(path);
-        World w;
+        World w{sf::test::testContent()};
         trace.attach(w);
-        w.loadScene("test/trace/events.json");  // data flags (Off, the disabled Image) are not events
+        w.loadScene("trace/events.json");  // data flags (Off, the disabled Image) are not events
         auto& script = w.createObject("Director").addComponent<Script>();
         GameObject *spark = nullptr, *lamp = nullptr;
         script.step = [&](int64_t f) {
@@ -55,8 +56,7 @@ TEST(EventTrace, EveryKindOfEventInOrderAtItsFrame) {
                     w.find("Sign")->getComponent<TextMesh>()->setText("12 m");
                     break;
                 case 2:
-                    spark = &w.instantiate(w.loadTemplate("test/trace/spark.json"),
-                                           &w.find("Stage")->transform());
+                    spark = &w.instantiate(w.loadTemplate("trace/spark.json"), &w.find("Stage")->transform());
                     w.destroy(*spark);
                     w.destroy(*w.find("Sign")->getComponent<TextMesh>());
                     break;
@@ -101,7 +101,7 @@ TEST(EventTrace, EveryKindOfEventInOrderAtItsFrame) {
         R"(1|"e":"enabled","type":"Image","path":"Canvas/Label \"A\"","on":true)",
         R"(1|"e":"text","path":"Canvas/Label \"A\"","text":"3 m")",
         R"(1|"e":"text","path":"Stage/Sign","text":"12 m")",
-        R"(2|"e":"instantiate","template":"test/trace/spark.json","name":"Spark","path":"Stage/Spark")",
+        R"(2|"e":"instantiate","template":"trace/spark.json","name":"Spark","path":"Stage/Spark")",
         R"(2|"e":"destroy","name":"Spark","path":"Stage/Spark")",
         R"(2|"e":"destroy","name":"Sign","path":"Stage/Sign","component":"TextMesh")",
         R"(3|"e":"setting","op":"write","key":"Money","type":"int","value":120)",
@@ -172,10 +172,10 @@ TEST(EventTrace, FloatsAreShortestExactAndStringsEscaped) {
 // Runs the arena with a probe and a scripted drag; returns what the game did: its log, the ball's
 // final pose to the bit and the label.
 std::string runArena(EventTrace* trace) {
-    World w;
+    World w{sf::test::testContent()};
     w.log().capture(true);
     if (trace) trace->attach(w);
-    w.loadScene("test/trace/arena.json");
+    w.loadScene("trace/arena.json");
     w.find("Ball")->addComponent<ArenaProbe>();
     w.runFrames(40, kFrame);
     w.input().press({100, 480});
@@ -219,9 +219,9 @@ TEST(EventTrace, TeardownIsTracedWhenTheTraceOutlivesTheWorld) {
     const std::string path = dir.file("t.jsonl");
     {
         EventTrace trace(path);
-        World w;
+        World w{sf::test::testContent()};
         trace.attach(w);
-        w.loadScene("test/trace/arena.json");
+        w.loadScene("trace/arena.json");
         w.find("Ball")->addComponent<ArenaProbe>();
         w.frame(kFrame);
         EXPECT_EQ(readFile(path).find("probe start"), std::string::npos);  // buffered until the next frame
@@ -235,7 +235,7 @@ TEST(EventTrace, TeardownIsTracedWhenTheTraceOutlivesTheWorld) {
 
 TEST(EventTrace, DetachedTraceHearsNothingMore) {
     TempDir dir;
-    World w;
+    World w{sf::test::testContent()};
     {
         EventTrace trace(dir.file("t.jsonl"));
         trace.attach(w);

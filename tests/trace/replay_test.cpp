@@ -5,6 +5,7 @@
 
 #include "engine/trace/trace_session.h"
 #include "platform/joystick.h"
+#include "support/test_content.h"
 #include "trace_support.h"
 
 namespace sf::tracetest {
@@ -118,7 +119,7 @@ void scriptFrame(World& w, int i, float& dt) {
 constexpr int kArenaFrames = 200;
 
 void loadArena(World& w) {
-    w.loadScene("test/trace/arena.json");
+    w.loadScene("trace/arena.json");
     w.find("Ball")->addComponent<ArenaProbe>();
 }
 
@@ -130,9 +131,9 @@ protected:
     std::vector<Snapshot> record(const std::string& rec, const std::string& trace) {
         std::vector<Snapshot> seen;
         EventTrace t(trace);
-        World w;
+        World w{sf::test::testContent()};
         t.attach(w);
-        InputRecorder r(rec, RecordingHeader{1, "test/trace/arena.json", 1, true, 540, 960});
+        InputRecorder r(rec, RecordingHeader{1, "trace/arena.json", 1, true, 540, 960});
         loadArena(w);
         for (int i = 0; i < kArenaFrames; ++i) {
             float dt;
@@ -148,7 +149,7 @@ protected:
     void replay(const std::string& rec, const std::string& trace,
                 const std::vector<Snapshot>* want = nullptr) {
         EventTrace t(trace);
-        World w;
+        World w{sf::test::testContent()};
         t.attach(w);
         std::string err;
         auto r = InputReplay::open(rec, err);
@@ -187,7 +188,7 @@ TEST_F(Replay, RecordedRunReplaysToTheSameTraceByteForByte) {
 }
 
 TEST_F(Replay, IdleFramesShareOneLineAndStateIsWrittenOnlyWhenItChanges) {
-    World w;
+    World w{sf::test::testContent()};
     {
         InputRecorder r(dir.file("rec.jsonl"), RecordingHeader{1, "scenes/x.json", 7, true, 540, 960});
         for (int i = 0; i < 100; ++i) r.record(w, kFrame, false);
@@ -256,8 +257,8 @@ TEST_F(Replay, BadRecordingsFailOnOpenNamingFileLineAndColumn) {
 // Through the program
 
 int runGame(const std::string& args, const std::string& errFile) {
-    const std::string cmd =
-        std::string(SLAPFLY_BINARY) + " --headless " + args + " 2>" + errFile + " >/dev/null";
+    const std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --content-dir " +
+                            sf::test::testContentDir() + " " + args + " 2>" + errFile + " >/dev/null";
     return WEXITSTATUS(std::system(cmd.c_str()));
 }
 
@@ -268,13 +269,13 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
         TraceSession s;
         std::string err, warn;
         ASSERT_TRUE(
-            s.open({dir.file("rec-trace.jsonl"), rec, "", "test/trace/arena.json", 1, 540, 960}, err, warn))
+            s.open({dir.file("rec-trace.jsonl"), rec, "", "trace/arena.json", 1, 540, 960}, err, warn))
             << err;
-        WorldOptions o;
+        WorldOptions o = sf::test::testContent();
         o.dataDir = dir.file("d0");
         World w(o);
         s.attach(w);
-        w.loadScene("test/trace/arena.json");
+        w.loadScene("trace/arena.json");
         for (int i = 0; i < kArenaFrames; ++i) {
             float dt;
             bool pause = false;
@@ -286,8 +287,8 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
     const std::string want = readFile(dir.file("rec-trace.jsonl"));
     for (int run = 1; run <= 2; ++run) {
         const std::string n = std::to_string(run);
-        ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d" + n) + " --replay " +
-                              rec + " --trace " + dir.file("t" + n + ".jsonl"),
+        ASSERT_EQ(runGame("--scene trace/arena.json --data-dir " + dir.file("d" + n) + " --replay " + rec +
+                              " --trace " + dir.file("t" + n + ".jsonl"),
                           dir.file("err")),
                   0)
             << readFile(dir.file("err"));
@@ -297,7 +298,7 @@ TEST_F(Replay, TheProgramReplaysARecordingAsTheEngineDoesAndStopsAtItsEnd) {
     EXPECT_NE(want.find("\"e\":\"anim\""), std::string::npos);
 
     // --frames cuts a replay short.
-    ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d3") + " --replay " + rec +
+    ASSERT_EQ(runGame("--scene trace/arena.json --data-dir " + dir.file("d3") + " --replay " + rec +
                           " --frames 35 --trace " + dir.file("t3.jsonl"),
                       dir.file("err")),
               0);
@@ -313,14 +314,13 @@ TEST_F(Replay, TheProgramAppliesRecordedPauseKeysAndWarnsOfAnotherScene) {
               "{\"slapfly-input\":1,\"scene\":\"scenes/main.json\",\"seed\":1}\n"
               "{\"dt\":0.016666668}\n{\"dt\":0.016666668,\"pause\":true}\n{\"dt\":0.016666668,\"n\":2}\n"
               "{\"dt\":0.016666668,\"pause\":true}\n");
-    ASSERT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
+    ASSERT_EQ(runGame("--scene trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
                           " --trace " + dir.file("t.jsonl"),
                       dir.file("err")),
               0);
-    EXPECT_NE(
-        readFile(dir.file("err"))
-            .find("recorded with --scene scenes/main.json, replayed with --scene test/trace/arena.json"),
-        std::string::npos);
+    EXPECT_NE(readFile(dir.file("err"))
+                  .find("recorded with --scene scenes/main.json, replayed with --scene trace/arena.json"),
+              std::string::npos);
     std::vector<std::string> clock;
     for (const auto& l : lines(readFile(dir.file("t.jsonl"))))
         if (l.find("\"e\":\"timeScale\"") != std::string::npos) clock.push_back(l);
@@ -332,7 +332,7 @@ TEST_F(Replay, TheProgramAppliesRecordedPauseKeysAndWarnsOfAnotherScene) {
 TEST_F(Replay, TheProgramRefusesABadRecordingBeforeItStarts) {
     const std::string rec = dir.file("bad.jsonl");
     writeFile(rec, "{\"slapfly-input\":1}\n{\"dt\":0.1}\n{\"dt\":0.1,\"p\":[1]}\n");
-    EXPECT_EQ(runGame("--scene test/trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
+    EXPECT_EQ(runGame("--scene trace/arena.json --data-dir " + dir.file("d") + " --replay " + rec +
                           " --trace " + dir.file("t.jsonl"),
                       dir.file("err")),
               1);

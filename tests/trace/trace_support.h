@@ -19,28 +19,13 @@
 #include "platform/settings.h"
 #include "platform/text3d.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
 
 namespace sf::tracetest {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A folder removed when the test ends.
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/slapfly-trace-XXXXXX";
-        path_ = mkdtemp(t);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using sf::test::TempDir;
 
 inline std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -81,7 +66,7 @@ public:
 
 protected:
     void Start() override {
-        spark = world().loadTemplate("test/trace/spark.json");
+        spark = world().loadTemplate("trace/spark.json");
         debugLog("probe start");
     }
     void Update() override {

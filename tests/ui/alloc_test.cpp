@@ -5,14 +5,15 @@
 
 #include "platform/joystick.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 #include "ui_test_util.h"
 
 namespace sf::uitest {
 namespace {
 
 TEST(UiAllocations, SteadyStateFramesAllocateNothing) {
-    World w;
-    w.loadScene("test/ui/menu.json");
+    World w{sf::test::testContent()};
+    w.loadScene("ui/menu.json");
     GameObject* cover = w.find("Cover");
     cover->getComponent<Button>()->onClick.calls.clear();  // the recorder's own strings would count
     Text* label = w.find("Label")->getComponent<Text>();

@@ -1,6 +1,7 @@
 // Canvas scaling, anchors and the two-way anchored position / transform sync.
 #include <cmath>
 
+#include "support/test_content.h"
 #include "ui_test_util.h"
 
 namespace sf::uitest {
@@ -30,7 +31,7 @@ TEST(CanvasScaler, FactorAndCanvasSizeForScreens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << int(c.mode) << " match "
                                         << int(c.match) << " weight " << c.weight);
-        World w;
+        World w{sf::test::testContent()};
         w.setScreenSize(c.w, c.h);
         GameObject& canvas = makeCanvas(w, {540, 960}, c.weight);
         auto& sc = *canvas.getComponent<CanvasScaler>();
@@ -50,7 +51,7 @@ TEST(CanvasScaler, FactorAndCanvasSizeForScreens) {
 }
 
 TEST(CanvasScaler, NonPositiveReferenceLogsAndFallsBackToScaleOne) {
-    World w;
+    World w{sf::test::testContent()};
     w.log().capture(true);
     GameObject& go = w.createObject("Canvas");
     go.addComponent<RectTransform>();
@@ -59,9 +60,9 @@ TEST(CanvasScaler, NonPositiveReferenceLogsAndFallsBackToScaleOne) {
     EXPECT_TRUE(w.log().lines().empty());
     sc.referenceResolution = {540, 0};
     EXPECT_EQ(sc.scaleFactor(), 1.0f);
-    World w2;
+    World w2{sf::test::testContent()};
     w2.log().capture(true);
-    w2.loadScene("test/ui/bad_scaler.json");
+    w2.loadScene("ui/bad_scaler.json");
     ASSERT_EQ(w2.log().lines().size(), 1u);
     EXPECT_NE(
         w2.log().lines()[0].find("Canvas: CanvasScaler.referenceResolution: must be positive, got (0, 960)"),
@@ -70,7 +71,7 @@ TEST(CanvasScaler, NonPositiveReferenceLogsAndFallsBackToScaleOne) {
 }
 
 TEST(RectTransform, StretchAnchorsFollowTheParent) {
-    World w;
+    World w{sf::test::testContent()};
     w.setScreenSize(1080, 1920);  // scale 2: the canvas is 540 x 960 UI units
     GameObject& canvas = makeCanvas(w);
     GameObject& panel = child(w, canvas, "Panel");
@@ -114,7 +115,7 @@ TEST(RectTransform, StretchAnchorsFollowTheParent) {
 }
 
 TEST(RectTransform, AnchoredPositionAndTransformStayConsistentBothWays) {
-    World w;
+    World w{sf::test::testContent()};
     GameObject& canvas = makeCanvas(w);  // 540 x 960, scale 1, centre (270, 480)
     canvas.getComponent<CanvasScaler>()->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
     GameObject& go = child(w, canvas, "Label");
@@ -153,8 +154,8 @@ TEST(RectTransform, AnchoredPositionAndTransformStayConsistentBothWays) {
 }
 
 TEST(RectTransform, DataAnchoredPositionWinsAtCreation) {
-    World w;
-    w.loadScene("test/ui/menu.json");
+    World w{sf::test::testContent()};
+    w.loadScene("ui/menu.json");
     GameObject* play = w.find("Play");
     ASSERT_TRUE(play);
     // Placed before the first frame already, from the anchored position in data.

@@ -1,11 +1,12 @@
 // Pointer routing over the menu fixture: who gets a press, what a click raises, what reaches the game.
 #include "platform/joystick.h"
+#include "support/test_content.h"
 #include "ui_test_util.h"
 
 namespace sf::uitest {
 namespace {
 
-// Screen rectangles in content/test/ui/menu.json at 540 x 960 (scale 1):
+// Screen rectangles in content/ui/menu.json at 540 x 960 (scale 1):
 //   Play x 170..370 y 240..320, Shop x 170..370 y 440..520, Cover (a later sibling over Shop's right
 //   half) x 270..470 y 440..520, Settings x 430..530 y 850..950 under Pause on a canvas with a higher
 //   sortingOrder, Broken x 170..370 y 640..720, Trigger x 10..110 y 10..110.
@@ -13,7 +14,7 @@ class MenuTest : public testing::Test {
 protected:
     void SetUp() override {
         w.log().capture(true);
-        w.loadScene("test/ui/menu.json");
+        w.loadScene("ui/menu.json");
         rec = w.find("Recorder")->getComponent<UiTestRecorder>();
         w.frame(kFrame);
     }
@@ -23,7 +24,7 @@ protected:
         throw std::runtime_error(std::string("no object ") + name);
     }
     std::vector<std::string> take() { return std::exchange(rec->hits, {}); }
-    World w;
+    World w{sf::test::testContent()};
     UiTestRecorder* rec = nullptr;
 };
 

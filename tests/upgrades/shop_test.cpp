@@ -119,13 +119,13 @@ TEST_F(Shop, CapStopsPurchasesAndShowsMax) {
 
 TEST_F(Shop, ButtonsBuyAndLevelsSurviveAReopenedWorld) {
     TempDir dir;
-    openWith(60, 0, false, dir.path);
+    openWith(60, 0, false, dir.path());
     // The shop's buy buttons, through their bound calls, once the menu is open.
     shop().Show("Shop");
     unit(0).UpgradeButton->getComponent<Button>()->click();
     unit(1).UpgradeButton->getComponent<Button>()->click();
     EXPECT_EQ(gm().Money, 60 - 17 - 17);
-    open(kWalkLevel, dir.path);
+    open(kWalkLevel, dir.path());
     frames(1);
     EXPECT_EQ(unit(0).UnitUpgradLevel, 2);
     EXPECT_EQ(unit(1).UnitUpgradLevel, 2);
