@@ -52,8 +52,9 @@ bool waitForLine(pid_t pid, const std::string& log, const std::string& text, dou
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         if (readFile(log).find(text) != std::string::npos) return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG | WNOWAIT) == pid)
+        siginfo_t info{};  // looks without reaping, so finish() still gets the exit status
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
             return readFile(log).find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
