@@ -340,9 +340,9 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
 std::string Autoplay::describe(const AutoplayLevel& l) {
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "level %d (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
-                  l.index + 1, l.scenario.c_str(), l.level.c_str(), l.distance, l.payout, l.bonus, l.purse,
-                  l.slapLevel, l.earningLevel);
+                  "level %lld (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
+                  static_cast<long long>(l.index) + 1, l.scenario.c_str(), l.level.c_str(), l.distance,
+                  l.payout, l.bonus, l.purse, l.slapLevel, l.earningLevel);
     return buf;
 }
 

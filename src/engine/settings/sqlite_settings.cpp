@@ -41,7 +41,7 @@ constexpr const char* kMemory = ":memory:";
 constexpr int kBusyMs = 1000;
 // A commit from the game's thread waits no longer than this for another process's lock; what it
 // cannot write then is saved by the background writer.
-constexpr int kCommitBusyMs = 2;
+constexpr int kCommitBusyMs = 5;
 
 // `value` has no declared type so SQLite keeps each value's own storage class (no text-to-number coercion).
 // The check is spelled with ORs: an IN list builds a temporary index in every write (~40 us and a malloc).
@@ -573,10 +573,12 @@ private:
                 db = std::move(o.db);
                 error = o.error;
                 // Short tries with pauses between them, so closing the store never waits long for this
-                // thread.
+                // thread; its commits fold the log themselves, never through SQLite's 1000-page default.
                 if (db) sqlite3_busy_timeout(db.get(), 100);
+                if (db) exec(db.get(), "PRAGMA wal_autocheckpoint = 0");
             }
             const bool ok = db && applyBatch(db.get(), batch, error);
+            if (ok) sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
             lock.lock();
             if (ok && queue_.empty()) {
                 reports_.push_back("settings: " + file_ + " took writes again; saved the " +
