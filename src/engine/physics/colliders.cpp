@@ -89,6 +89,36 @@ ColliderRec::Raw rawFields(const ColliderRec& c) {
     return r;
 }
 
+// rawFields(c) == c.raw, without building the array: the per-step check of every collider.
+bool sameRaw(const ColliderRec& c) {
+    const Collider& comp = *c.comp;
+    const ColliderRec::Raw& r = c.raw;
+    auto eq3 = [&](size_t at, Vec3 v) {
+        return r[at] == bitsOf(v.x) && r[at + 1] == bitsOf(v.y) && r[at + 2] == bitsOf(v.z);
+    };
+    if (r[6] != static_cast<uint32_t>(comp.isTrigger) || r[7] != bitsOf(comp.material.friction) ||
+        r[8] != bitsOf(comp.material.bounciness))
+        return false;
+    switch (c.kind) {
+        case ColliderRec::Box: {
+            auto& k = static_cast<const BoxCollider&>(comp);
+            return eq3(0, k.size) && eq3(3, k.center);
+        }
+        case ColliderRec::Sphere: {
+            auto& k = static_cast<const SphereCollider&>(comp);
+            return r[0] == bitsOf(k.radius) && eq3(3, k.center);
+        }
+        case ColliderRec::Capsule: {
+            auto& k = static_cast<const CapsuleCollider&>(comp);
+            return r[0] == bitsOf(k.radius) && r[1] == bitsOf(k.height) &&
+                   r[2] == static_cast<uint32_t>(k.direction) && eq3(3, k.center);
+        }
+        case ColliderRec::Plane:
+            break;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Colliders::readParams(ColliderRec& c) {
@@ -146,7 +176,7 @@ bool Colliders::readParams(ColliderRec& c) {
 
 bool Colliders::changedSinceBuilt(ColliderRec& c) {
     // The same bits clean to the same values and warn no further.
-    bool changed = (c.shapeDirty || rawFields(c) != c.raw) && readParams(c);
+    bool changed = (c.shapeDirty || !sameRaw(c)) && readParams(c);
     const Transform& t = *c.xf;
     if (t.movedByCode() && t.lossyScale() != c.scale) changed = true;
     if (c.obj && c.layer != log_.layerOf(*c.go)) changed = true;
