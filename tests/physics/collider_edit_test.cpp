@@ -26,9 +26,15 @@ float top(World& w) {
 TEST_F(PhysicsTest, FieldEditsReachTheShape) {
     const EditCase cases[] = {
         {"box size", [](GameObject& g) -> Collider& { return g.addComponent<BoxCollider>(); },
-         [](Collider& c) { static_cast<BoxCollider&>(c).size = {1, 3, 1}; }, 0.5f, 1.5f},
+         [](Collider& c) {
+             static_cast<BoxCollider&>(c).size = {1, 3, 1};
+         },
+         0.5f, 1.5f},
         {"box center", [](GameObject& g) -> Collider& { return g.addComponent<BoxCollider>(); },
-         [](Collider& c) { static_cast<BoxCollider&>(c).center = {0, 2, 0}; }, 0.5f, 2.5f},
+         [](Collider& c) {
+             static_cast<BoxCollider&>(c).center = {0, 2, 0};
+         },
+         0.5f, 2.5f},
         {"sphere radius", [](GameObject& g) -> Collider& { return g.addComponent<SphereCollider>(); },
          [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2; }, 0.5f, 2.0f},
         {"capsule height", [](GameObject& g) -> Collider& { return g.addComponent<CapsuleCollider>(); },
