@@ -22,6 +22,7 @@ class Collider;
 struct Collision;
 struct TypeDesc;
 
+/// Behaviour attached to a GameObject, which owns it; destroyed with it or by World::destroy.
 class Component : public Object {
 public:
     Component() = default;
@@ -31,17 +32,19 @@ public:
     World& world() const;
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
+    /// Enabled, and its object and every ancestor active: only then do the frame callbacks run.
     bool isActiveAndEnabled() const;
-    // The registered type, or null for unregistered helper components.
+    /// The registered type, or null for unregistered helper components.
     const TypeDesc* type() const { return type_; }
     std::string typeName() const;
 
-    // Runs the body at once up to its first wait; the routine then belongs to this component.
+    /// Runs the body at once up to its first wait; the routine then belongs to this component and ends
+    /// with it or when its object is deactivated. On an inactive object it does not run (one log line).
     RoutineHandle startRoutine(Routine r);
-    void stopRoutine(RoutineHandle h);
+    void stopRoutine(RoutineHandle h);  ///< harmless for a routine that has ended
     void stopAllRoutines();
 
-    // Shortcuts to the world's services.
+    /// Shortcuts to the world's services, valid while the component lives.
     Time& time() const;
     Input& input() const;
     Settings& settings() const;
@@ -53,7 +56,8 @@ public:
     T* getComponent() const;
 
 protected:
-    // Engine callbacks, in the order the world calls them.
+    /// Engine callbacks, in the order the world calls them. What one throws costs one log line and
+    /// the rest of that callback; the frame goes on.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}

@@ -17,6 +17,8 @@
 
 namespace sf {
 
+/// An object in a world's scene, owned by the world (World::createObject, World::destroy). It owns
+/// its components; its Transform is always the first.
 class GameObject final : public Object {
 public:
     std::string name;
@@ -25,12 +27,16 @@ public:
 
     Transform& transform() const { return *transform_; }
     World& world() const { return *world_; }
+    /// Its own flag; activeInHierarchy also needs every ancestor active.
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
+    /// Runs activation or deactivation callbacks below it at once; deactivation also ends their routines.
     void setActive(bool on);
     bool compareTag(std::string_view t) const { return tag == t; }
+    /// Queued by World::destroy; still here until the end of the frame.
     bool destroyed() const { return pendingDestroy_; }
 
+    /// The first component of type T (or derived from it), or null. Pointers are for this frame only.
     template <class T>
     T* getComponent() const;
     template <class T>
@@ -39,17 +45,18 @@ public:
     void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
     template <class T>
     T* getComponentInParent() const;
+    /// A new component owned by this object; on an active object its Awake and OnEnable run inside the call.
     template <class T, class... A>
     T& addComponent(A&&... a);
-    // Adds a registered component type by name; throws BadData for an unknown name.
+    /// Adds a registered component type by name; throws BadData for an unknown name.
     Component& addComponent(std::string_view typeName);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    // Calls the named operation on every component of this object that has it; silent when none has.
+    /// Calls the named operation on every component of this object that has it; silent when none has.
     void sendMessage(std::string_view method, const Arg& arg = {});
-    // "Level/Cast/Guy": names from the scene root down.
+    /// "Level/Cast/Guy": names from the scene root down.
     std::string path() const;
-    // The id this object had in its file, kept for dumps and references.
+    /// The id this object had in its file, kept for dumps and references.
     const std::string& localId() const { return localId_; }
     void setLocalId(std::string id) { localId_ = std::move(id); }
 

@@ -19,7 +19,8 @@ void* routineAlloc(size_t n);
 void routineFree(void* p, size_t n) noexcept;
 }  // namespace detail
 
-// The return type of a timed routine: `Routine Foo() { co_await wait::seconds(1); }`.
+/// The return type of a timed routine: `Routine Foo() { co_await wait::seconds(1); }`. Owns the
+/// coroutine frame until Component::startRoutine takes it; one never started is freed unrun.
 class [[nodiscard]] Routine {
 public:
     using promise_type = detail::RoutinePromise;
@@ -34,7 +35,7 @@ private:
     Handle h_;
 };
 
-// Identifies a started routine; stopping one that has ended is harmless.
+/// Identifies a started routine (a slot and a generation); stopping one that has ended is harmless.
 struct RoutineHandle {
     uint32_t slot = 0, gen = 0;
     explicit operator bool() const { return gen != 0; }

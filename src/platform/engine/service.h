@@ -6,6 +6,7 @@ namespace sf {
 
 class GameObject;
 
+/// Owned by its world (World::service<T>), destroyed after every object's destruction callbacks.
 class Service {
 public:
     virtual ~Service() = default;

@@ -7,24 +7,30 @@ namespace sf {
 
 class World;
 
+/// The world's clock. Every time is in seconds; "scaled" time runs at timeScale.
 class Time {
 public:
-    // Frame time in scaled seconds; inside the physics phase it reads the fixed step.
+    /// Frame time in scaled seconds; inside the physics phase it reads the fixed step.
     float deltaTime() const { return inFixedStep_ ? stepDelta_ : deltaTime_; }
+    /// The frame's real time, clamped to maximumDeltaTime.
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    /// Scaled seconds since the world started, summed in double (timeExact) so long runs do not drift.
     float time() const { return static_cast<float>(time_); }
     double timeExact() const { return time_; }
     float unscaledTime() const { return static_cast<float>(unscaledTime_); }
     float fixedDeltaTime() const { return fixedDeltaTime_; }
+    /// Takes effect from the next physics step; zero, negative or NaN is ignored.
     void setFixedDeltaTime(float v);
     float timeScale() const { return timeScale_; }
+    /// 0 stops the clock and physics; negative or NaN counts as 0.
     void setTimeScale(float v);
     float maximumDeltaTime() const { return maximumDeltaTime_; }
     void setMaximumDeltaTime(float v) { maximumDeltaTime_ = v; }
+    /// Frames finished so far (counted at the very end of World::frame).
     int64_t frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
     int physicsStepsThisFrame() const { return stepsThisFrame_; }
-    // Called on every change of the time scale or fixed step (the trace listens).
+    /// Called on every change of the time scale or fixed step (the trace listens); ctx is not owned.
     void (*onChange)(void* ctx, const char* what, float value) = nullptr;
     void* onChangeCtx = nullptr;
 

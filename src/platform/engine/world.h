@@ -34,28 +34,35 @@ template <class T>
 struct Registrar;
 }
 
+/// How a world starts. Copied into the world; read back through World::options().
 struct WorldOptions {
-    std::string contentDir;  // default: the build's content/ folder
-    std::string dataDir;     // settings store folder; empty: a fresh private folder that is removed
-    uint64_t seed = 1;
-    int screenWidth = 540, screenHeight = 960;
-    bool headless = true;
-    bool logToStderr = false;
+    std::string contentDir;  ///< data folder; empty: the build's content/ folder
+    std::string dataDir;     ///< settings store folder; empty: a fresh private folder, removed with the world
+    uint64_t seed = 1;       ///< seeds World::random()
+    int screenWidth = 540, screenHeight = 960;  ///< pixels, until setScreenSize
+    bool headless = true;                       ///< no window; render services draw nothing
+    bool logToStderr = false;                   ///< echo every log line to stderr
 };
 
+/// A scene or template file that cannot be loaded; what() names the file, the JSON location and what was
+/// expected.
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Everything one game needs: scene, clock, physics and other services, input, settings, random, log.
+/// Everything one game needs: scene, clock, physics and other services, input, settings, random, log.
+/// Owns every object, component and service in it; nothing outlives it, and two worlds share nothing
+/// but the registered component types.
 class World {
 public:
     explicit World(WorldOptions opt = {});
+    /// Deactivation then destruction callbacks of every object, while the services still exist.
     ~World();
     World(const World&) = delete;
 
-    // One frame given the real elapsed time (seconds).
+    /// One frame given the real elapsed time in seconds (clamped to Time::maximumDeltaTime, then scaled).
     void frame(float realDelta);
+    /// n frames of realDelta seconds each (tests and headless runs).
     void runFrames(int n, float realDelta) {
         for (int i = 0; i < n; ++i) frame(realDelta);
     }
@@ -64,56 +71,65 @@ public:
     Input& input() { return input_; }
     Log& log() { return log_; }
     Random& random() { return random_; }
+    /// The settings store, opened on first use (in WorldOptions::dataDir).
     Settings& settings();
     const WorldOptions& options() const { return opt_; }
-    int screenWidth() const { return screenW_; }
-    int screenHeight() const { return screenH_; }
+    int screenWidth() const { return screenW_; }   ///< pixels
+    int screenHeight() const { return screenH_; }  ///< pixels
     void setScreenSize(int w, int h) {
         screenW_ = w;
         screenH_ = h;
     }
 
+    /// A new active object with only a Transform, owned by the world; under parent when given.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
-    void destroy(GameObject& o);  // at the end of the frame
+    /// Queues o and its children; they go at the end of the frame, deactivation callbacks first.
+    void destroy(GameObject& o);
+    /// Queues one component (its Transform means the whole object); it goes at the end of the frame.
     void destroy(Component& c);
 
-    // Loads a scene file (path relative to content/) into the world; throws LoadError.
+    /// Loads a scene file (path relative to content/) into the world; throws LoadError, leaving nothing
+    /// behind.
     std::vector<GameObject*> loadScene(std::string_view path);
-    // Parses (once) and checks a template file; throws LoadError.
+    /// Parses (once per world) and checks a template file; throws LoadError.
     Prefab loadTemplate(std::string_view path);
-    // A fresh object tree from a template; creation and activation callbacks run inside the call.
+    /// A fresh object tree from a template; creation and activation callbacks run inside the call.
     GameObject& instantiate(const Prefab& p, Transform* parent = nullptr);
     GameObject& instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent = nullptr);
-    // The live tree written back out as scene JSON.
+    /// The live tree written back out as scene JSON.
     std::string dump(const GameObject& root) const;
     std::string dumpScene() const;
 
-    GameObject* find(std::string_view name) const;  // first active object with that name
+    /// First active object, not queued for destruction, with that name or tag; null when none.
+    GameObject* find(std::string_view name) const;
     GameObject* findWithTag(std::string_view tag) const;
+    /// Every object, in creation order. A callback that creates or destroys objects changes it: walk a copy.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     size_t objectCount() const { return objects_.size(); }
+    /// The enabled camera on an active "MainCamera" object with the lowest depth, else any enabled one.
     Camera* mainCamera() const;
 
-    // Engine subsystems. `service<T>()` creates T(World&) on first use.
+    /// Engine subsystems, owned by the world. `service<T>()` creates T(World&) on first use.
     template <class T>
     T& service();
+    /// The service of type T, or null when none was created.
     template <class T>
     T* findService() const;
 
-    // Reports a fault caught in a callback as one log line: object path, component, callback, what.
+    /// Reports a fault caught in a callback as one log line: object path, component, callback, what.
     void reportFault(const Component* c, std::string_view where, std::string_view what);
-    // The same for a caught exception; a missing reference held in a data field is named, once.
+    /// The same for a caught exception; a missing reference held in a data field is named, once.
     void reportFault(const Component* c, std::string_view where, const std::exception& e);
-    // Runs f; what it throws becomes one reportFault line instead of leaving the caller.
+    /// Runs f; what it throws becomes one reportFault line instead of leaving the caller.
     template <class F>
     void guarded(Component* c, const char* where, F&& f);
 
-    // Types known to the data loader, registered by SF_COMPONENT before main runs.
+    /// Types known to the data loader, registered by SF_COMPONENT before main runs; null when unknown.
     static const TypeDesc* findType(std::string_view name);
     static const TypeDesc* findType(const std::type_info& t);
     static std::vector<const TypeDesc*> types();
 
-    // Absolute path of a file named relative to content/ (no confinement check: the loader does that).
+    /// The path of a file named relative to content/ (no confinement check: the loader does that).
     std::string contentPath(std::string_view rel) const;
 
 private:
