@@ -339,6 +339,7 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
 
 std::string Autoplay::describe(const AutoplayLevel& l) {
     char buf[256];
+    // Wide, so a counter at the top of its range still prints.
     std::snprintf(buf, sizeof buf,
                   "level %lld (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
                   static_cast<long long>(l.index) + 1, l.scenario.c_str(), l.level.c_str(), l.distance,
