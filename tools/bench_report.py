@@ -91,6 +91,13 @@ put("render.main_scene_triangles", "render_bench", "BM_Render_MainScene/real_tim
 if run("frame_bench", "BM_Frame"):
     figures["frame_1000_objects.us"] = ns(run("frame_bench", "BM_Frame")) * 1e-3
 
+# The web build's budgets (web/bench/budget.mjs), when scripts/bench found a web build.
+web = os.path.join(raw, "web-budget.json")
+if os.path.exists(web):
+    with open(web) as fh:
+        for k, v in json.load(fh).items():
+            figures["web." + k] = v
+
 result = {"figures": figures, "benchmarks": programs}
 soak = os.path.join(raw, "soak.json")
 if os.path.exists(soak):
