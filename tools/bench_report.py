@@ -59,6 +59,11 @@ for side in ("Engine", "RawBullet"):
     for field in ("us_per_step_median", "us_per_step_best", "steps_to_rest", "startup_us", "cpu_ms_per_sim_s",
                   "allocs_per_step", "peak_rss_mb"):
         put(f"ragdoll_flight.{side.lower()}.{field}", "physics_bench", f"BM_RagdollFlight_{side}/iterations:20", field)
+for field in ("bullet_allocs_per_step", "bullet_system_allocs_per_step"):
+    put(f"ragdoll_flight.engine.{field}", "physics_bench", "BM_RagdollFlight_Engine/iterations:20", field)
+# Alternating flights, so load on a shared machine hits both sides alike.
+for field in ("engine_over_bullet", "engine_over_bullet_cpu_per_sim_s"):
+    put(f"ragdoll_flight.{field}", "physics_bench", "BM_RagdollFlight_EngineOverBullet/iterations:20", field)
 # The program as started.
 for kind in ("Headless", "OffscreenWindow"):
     b = run("process_bench", f"BM_StartToFirstFrame_{kind}/iterations:10/manual_time")
