@@ -39,6 +39,13 @@ float CameraShake::DampingCurve(float x, float dampingPercent) {
     return k * k * k;
 }
 
+void CameraShake::Awake() {
+    init = this;
+    // A routine made and dropped unstarted leaves its frame in the routine pool, so the first shake,
+    // in the middle of a flight, does not allocate.
+    Routine warm = Shake(Prop);
+}
+
 void CameraShake::StartShake(const Properties& properties) {
     if (currentShakeRoutine) stopRoutine(currentShakeRoutine);
     currentShakeRoutine = startRoutine(Shake(properties));

@@ -33,7 +33,7 @@ public:
     static void describe(TypeInfo<CameraShake>& t);
 
 private:
-    void Awake() override { init = this; }
+    void Awake() override;
     Routine Shake(Properties properties);
 };
 

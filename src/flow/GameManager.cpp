@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/haptics.h"
 #include "platform/publisher_sdk.h"
 #include "platform/settings.h"
 #include "toolkit/HCG.h"
@@ -198,6 +199,7 @@ SF_COMPONENT(GameManager);
 void GameManager::Awake() {
     inst = this;
     PublisherSdk::of(world()).init();
+    Haptics::of(world());  // made now, not at the first buzz in the middle of a level
 }
 
 void GameManager::Start() {

@@ -33,7 +33,7 @@ public:
     // Called for every play, after it is recorded (the event trace listens).
     void (*onPlay)(void* ctx, int32_t pattern) = nullptr;
     void* onPlayCtx = nullptr;
-    explicit Haptics(World& w) : world_(w) {}
+    explicit Haptics(World& w) : world_(w) { played_.reserve(1024); }
 
 private:
     World& world_;

@@ -29,6 +29,13 @@ World::World(WorldOptions opt) : opt_(std::move(opt)), random_(opt_.seed), impl_
         });
     for (auto& w : impl_->waits) w.reserve(64);
     behaviours_.reserve(256);
+    // The destruction lists, made now: the first object destroyed in a level must not allocate.
+    pendingDestroy_.reserve(64);
+    impl_->pendingComponents.reserve(64);
+    impl_->flushComponents.reserve(64);
+    impl_->flushRoots.reserve(64);
+    impl_->flushTops.reserve(64);
+    impl_->teardown.emplace_back().reserve(256);
 }
 
 World::~World() {
