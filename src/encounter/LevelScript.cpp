@@ -205,7 +205,9 @@ void LevelScript::MainUpdeat() {
     if (in.pointerDown()) Xpos = in.pointerPosition().x;
     if (in.pointerHeld()) {
         const float dx = in.pointerPosition().x - Xpos;
-        CheaterRB->addForce(Vec3::right() * dx * 10, ForceMode::Force);
+        // The drag's force lasts the whole frame, however many physics steps it holds: as an
+        // impulse over the scaled frame time it steers alike at 0.02 s and at 0.0016 s steps.
+        CheaterRB->addForce(Vec3::right() * (dx * 10 * time().deltaTime()), ForceMode::Impulse);
         Xpos = in.pointerPosition().x;
     }
 }

@@ -119,10 +119,10 @@ TEST_F(Meter, FlightLabelFollowsTheRagdoll) {
     }
 }
 
-TEST_F(Meter, DragSteersWithForceRightTimesDxTimesTen) {
+TEST_F(Meter, DragSteersWithForceRightTimesDxTimesTenForTheWholeFrame) {
     begin(kWalkLevel);
     LevelScript& l = ls();
-    // A free body in place of the ragdoll shows the force exactly: one step per frame.
+    // A free body in place of the ragdoll shows the impulse exactly.
     GameObject& ball = w->createObject("Ball");
     ball.transform().setPosition({0, 50, 0});
     ball.addComponent<SphereCollider>();
@@ -131,26 +131,33 @@ TEST_F(Meter, DragSteersWithForceRightTimesDxTimesTen) {
     rb.useGravity = false;
     l.CheaterRB = &rb;
     l.Slapped = true;
-    const float h = 0.02f;
-    w->time().setFixedDeltaTime(h);
-    frames(1, h);
-    w->input().press({100, 700});
-    frames(1, h);
-    EXPECT_EQ(l.Xpos, 100);
-    frames(1, h);
-    EXPECT_EQ(rb.velocity().x, 0) << "the frame of the press moves nothing";
-    w->input().move({130, 700});
-    frames(1, h);  // force 30 * 10 = 300 N, applied over the next step
-    EXPECT_EQ(l.Xpos, 130);
-    frames(1, h);
-    EXPECT_NEAR(rb.velocity().x, 300.0f / 2 * h, 1e-4f);
-    w->input().move({110, 700});
-    frames(2, h);
-    EXPECT_NEAR(rb.velocity().x, (300.0f - 200.0f) / 2 * h, 1e-4f);
-    w->input().release();
-    frames(3, h);
-    EXPECT_NEAR(rb.velocity().x, 100.0f / 2 * h, 1e-4f) << "no force without a hold";
-    EXPECT_EQ(rb.velocity().y, 0);
+    // Whatever the step and the time scale, the force 10 x dx acts for the frame's scaled time.
+    struct Case {
+        float step, scale, frame;
+    };
+    for (const Case c : {Case{0.02f, 1, 1 / 60.0f}, Case{0.0016f, 0.8f, 1 / 60.0f}, Case{0.002f, 1, 0.05f}}) {
+        SCOPED_TRACE(testing::Message() << c.step << " " << c.scale << " " << c.frame);
+        rb.setVelocity({0, 0, 0});
+        w->time().setTimeScale(c.scale);
+        w->time().setFixedDeltaTime(c.step);
+        const float dt = c.frame * c.scale;
+        w->input().press({100, 700});
+        frames(1, c.frame);
+        EXPECT_EQ(l.Xpos, 100);
+        frames(1, c.frame);
+        EXPECT_EQ(rb.velocity().x, 0) << "the frame of the press moves nothing";
+        w->input().move({130, 700});
+        frames(1, c.frame);  // 30 x 10 = 300 N for one frame
+        EXPECT_EQ(l.Xpos, 130);
+        EXPECT_NEAR(rb.velocity().x, 300.0f / 2 * dt, 1e-4f);
+        w->input().move({110, 700});
+        frames(2, c.frame);
+        EXPECT_NEAR(rb.velocity().x, (300.0f - 200.0f) / 2 * dt, 1e-4f);
+        w->input().release();
+        frames(3, c.frame);
+        EXPECT_NEAR(rb.velocity().x, 100.0f / 2 * dt, 1e-4f) << "no force without a hold";
+        EXPECT_EQ(rb.velocity().y, 0);
+    }
 }
 
 }  // namespace

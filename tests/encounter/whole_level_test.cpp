@@ -122,5 +122,34 @@ TEST_F(WholeLevel, BenchFromFirstFrameToCollect) {
     EXPECT_EQ(store().getFloat("bestS"), static_cast<float>(dist > 0 ? dist : 0));
 }
 
+// The bench flies at 0.02 s steps, the walking level in slow motion at 0.0016 s: the same swipe
+// moves the flight sideways about as far in both, over the same game time (the flights' lengths
+// differ, so not at rest). The walking level's time scale of 0.8 scales its frames' push alike.
+TEST_F(WholeLevel, SameSwipeSteersAlikeOnBenchAndWalkingFlights) {
+    auto sidewaysX = [&](int level, bool steer) {
+        open(level);
+        frames(2);
+        EXPECT_TRUE(frameUntil([&] { return ls().ObjectsToRemoveOnSlap[0]->activeSelf(); }, 600));
+        tap(kCentre);
+        EXPECT_TRUE(frameUntil([&] { return ls().Slapped && ls().CheaterGuyRagDoll->activeSelf(); }, 600));
+        frames(3);
+        const float from = now();
+        if (steer) drag(30, 10);
+        EXPECT_TRUE(frameUntil([&] { return now() >= from + 0.4f; }, 600));
+        // The whole ragdoll's centre of mass: how far the root alone goes depends on how stiffly
+        // its joints pass the push on, which differs with the step.
+        std::vector<Rigidbody*> parts;
+        ls().CheaterGuyRagDoll->getComponentsInChildren(parts);
+        float mx = 0, m = 0;
+        for (Rigidbody* p : parts) mx += p->mass * p->position().x, m += p->mass;
+        return mx / m;
+    };
+    const float walk = sidewaysX(kWalkLevel, true) - sidewaysX(kWalkLevel, false);
+    const float bench = sidewaysX(kBenchLevel, true) - sidewaysX(kBenchLevel, false);
+    EXPECT_GT(walk, 0.1f);
+    EXPECT_GT(bench, 0.1f);
+    EXPECT_NEAR(walk / bench, 1.0f, 0.3f) << "walking " << walk << " m, bench " << bench << " m";
+}
+
 }  // namespace
 }  // namespace sf::enctest
