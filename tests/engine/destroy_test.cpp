@@ -1,6 +1,7 @@
 // Deferred destruction: objects go away at the end of the frame, children and routines with them.
 #include <algorithm>
 
+#include "support/alloc_counter.h"
 #include "test_support.h"
 
 namespace sft {
@@ -141,6 +142,22 @@ TEST_F(Destruction, AFailedLoadInsideOnDestroyFreesOnlyWhatItBuilt) {
     events().clear();
     world().frame(0.02f);
     EXPECT_EQ(events(), (Events{"Kept.Update", "Kept.LateUpdate"}));
+}
+
+// The lists the end of the frame frees through exist from the start: the first objects destroyed in a
+// level (a subtree and a lone object in one frame) cost no allocation.
+TEST_F(Destruction, TheFirstDestroysOfAWorldAllocateNothing) {
+    auto& parent = world().createObject("Parent");
+    for (int i = 0; i < 3; ++i) world().createObject("Child", &parent.transform());
+    auto& lone = world().createObject("Lone");
+    world().runFrames(3, 0.02f);
+    const long before = sf::test::allocations();
+    world().destroy(parent);
+    world().destroy(lone);
+    world().frame(0.02f);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
+    EXPECT_EQ(world().find("Parent"), nullptr);
+    EXPECT_EQ(world().find("Lone"), nullptr);
 }
 
 TEST_F(Destruction, DestroyingAComponentLeavesItsObject) {

@@ -30,6 +30,8 @@ Object::Object() {
     if (f.empty()) {
         slot_ = static_cast<uint32_t>(t.size());
         t.push_back({});
+        // Room for every slot to come free, made as objects are made: freeing one never allocates.
+        if (f.capacity() < t.capacity()) f.reserve(t.capacity());
     } else {
         slot_ = f.back();
         f.pop_back();
