@@ -16,11 +16,11 @@ bool parseNumber(const std::string& s, T& out, T lo, T hi) {
     out = v;
     return true;
 }
-constexpr const char* kFlags[] = {"--help",         "-h",         "--version",      "--data-dir",
-                                  "--scene",        "--headless", "--frames",       "--fps",
-                                  "--autoplay",     "--levels",   "--summary-json", "--screenshot",
-                                  "--seed",         "--width",    "--height",       "--fullscreen",
-                                  "--record-audio", "--trace",    "--record-input", "--replay"};
+constexpr const char* kFlags[] = {
+    "--help",         "-h",       "--version",  "--data-dir",   "--scene",        "--headless",
+    "--frames",       "--fps",    "--autoplay", "--levels",     "--summary-json", "--screenshot",
+    "--seed",         "--width",  "--height",   "--fullscreen", "--record-audio", "--trace",
+    "--record-input", "--replay", "--inspect"};
 
 bool isFlag(const std::string& s) {
     for (const char* f : kFlags)
@@ -52,6 +52,7 @@ const char* usageText() {
            "  --levels N             autoplay: stop after N finished levels\n"
            "  --summary-json FILE    write what happened as JSON\n"
            "  --screenshot FILE      PNG of the last frame\n"
+           "  --inspect NAME         open the inspector (F1) with the named object selected\n"
            "  --seed N               random seed\n"
            "  --width W --height H   window size (default 540x960)\n"
            "  --fullscreen           start in fullscreen\n"
@@ -116,7 +117,11 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             ok = value(c.summaryJson);
         else if (a == "--screenshot")
             ok = value(c.screenshot);
-        else if (a == "--seed") {
+        else if (a == "--inspect") {
+            std::string name;
+            ok = value(name);
+            c.inspect = name;
+        } else if (a == "--seed") {
             ok = number(c.seed, uint64_t{0}, std::numeric_limits<uint64_t>::max());
             c.seedSet = true;
         } else if (a == "--width")

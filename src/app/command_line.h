@@ -19,6 +19,7 @@ struct CommandLine {
     int levels = -1;
     std::string summaryJson;
     std::string screenshot;
+    std::optional<std::string> inspect;  // desktop: open the inspector, this object selected ("": none)
     uint64_t seed = 1;
     bool seedSet = false;
     int width = 540, height = 960;

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "engine/audio/mixer.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
+#include "inspector/inspector.h"
 #include "platform/engine.h"
 #include "run_driver.h"
 
@@ -62,8 +64,21 @@ public:
         int ww, wh, dw, dh;
         win_.windowSize(ww, wh);
         win_.drawableSize(dw, dh);
-        pumpSdlEvents(w.input(), ww, wh, dw, dh, ev_);
+        EventFilter filter;
+        if (inspector_) {
+            filter.ctx = this;
+            filter.take = [](void* self, const void* e) {
+                auto* b = static_cast<DesktopBackend*>(self);
+                return b->inspector_->handleEvent(*b->world_, e);
+            };
+        }
+        world_ = &w;
+        pumpSdlEvents(w.input(), ww, wh, dw, dh, ev_, filter);
         if (ev_.quit) return false;
+        if (ev_.toggleInspector) {
+            openInspector();
+            inspector_->setVisible(!inspector_->visible());
+        }
         if (ev_.toggleFullscreen && !offscreen_) win_.toggleFullscreen();
         if (ev_.toggleOverlay) overlay_ = !overlay_;
         win_.drawableSize(dw, dh);
@@ -72,8 +87,22 @@ public:
         return true;
     }
 
+    // Made on first use: a run that never opens it pays nothing.
+    void openInspector() {
+        if (!inspector_) inspector_ = std::make_unique<Inspector>(win_.sdlWindow(), win_.glContext());
+    }
+    // The inspector's pause, steps and speed apply to the frame time the game is given.
+    double frameTime(World& w, double real) { return inspector_ ? inspector_->frameTime(w, real) : real; }
+    void startInspecting(World& w, const std::string& name) {
+        openInspector();
+        inspector_->setVisible(true);
+        (void)w;
+        if (!name.empty()) inspector_->selectWhenFound(name);
+    }
+
     void beforeFrame(World& w) override {
-        if (!overlay_) return gl_->setOverlay(nullptr);
+        const bool overlay = overlay_ || (inspector_ && inspector_->visible() && inspector_->wantsOverlay());
+        if (!overlay) return gl_->setOverlay(nullptr);
         std::snprintf(text_, sizeof text_,
                       "frame %.1f ms (work %.1f ms)\nphysics steps %d\nobjects %zu\ndraw calls %d  tris %d",
                       real * 1000.0, lastWork * 1000.0, w.time().physicsStepsThisFrame(), w.objectCount(),
@@ -82,6 +111,11 @@ public:
     }
 
     bool afterFrame(World& w, bool last) override {
+        if (inspector_) {
+            int dw, dh;
+            win_.drawableSize(dw, dh);
+            inspector_->draw(w, dw, dh);
+        }
         if (last && !c_.screenshot.empty()) {
             std::string err;
             if (!gl_->saveScreenshot(c_.screenshot, err)) {
@@ -110,6 +144,8 @@ private:
     GlRenderer* gl_ = nullptr;
     bool opened_ = false, overlay_ = false;
     DesktopEvents ev_;
+    std::unique_ptr<Inspector> inspector_;
+    World* world_ = nullptr;
     char text_[512];
 };
 
@@ -144,6 +180,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     }
     // A window shows at least one frame, even for --frames 0.
     if (c.frames >= 0) run.limitFrames(std::max<int64_t>(c.frames, 1));
+    if (c.inspect) backend.startInspecting(run.world(), *c.inspect);
 
     const double target = 1.0 / 60.0;
     const double fixedDt = 1.0 / static_cast<double>(c.fps);
@@ -153,7 +190,7 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
         backend.frameStart = Clock::now();
         backend.real = offscreen ? fixedDt : std::chrono::duration<double>(backend.frameStart - last).count();
         last = backend.frameStart;
-        if (!run.step(backend.real) || run.limitReached()) break;
+        if (!run.step(backend.frameTime(run.world(), backend.real)) || run.limitReached()) break;
 
         // Vsync that does not wait (Xvfb, offscreen) shows as frames far shorter than a refresh.
         if (!offscreen && !pace && run.frames() == 30 &&

@@ -9,7 +9,7 @@
 
 namespace sf {
 
-void pumpSdlEvents(Input& in, int ww, int wh, int dw, int dh, DesktopEvents& ev) {
+void pumpSdlEvents(Input& in, int ww, int wh, int dw, int dh, DesktopEvents& ev, EventFilter filter) {
     ev = {};
     RawInput& raw = in.raw();
     const float sx = ww > 0 ? static_cast<float>(dw) / ww : 1.0f,
@@ -26,6 +26,11 @@ void pumpSdlEvents(Input& in, int ww, int wh, int dw, int dh, DesktopEvents& ev)
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F1) {
+            ev.toggleInspector = true;
+            continue;
+        }
+        if (filter.take && filter.take(filter.ctx, &e)) continue;
         switch (e.type) {
             case SDL_QUIT:
                 ev.quit = true;

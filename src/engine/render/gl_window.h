@@ -24,6 +24,9 @@ public:
     // The driver accepted a swap interval of 1 (it may still not wait: measure before trusting it).
     bool vsyncRequested() const { return vsync_; }
     const std::string& glDescription() const { return gl_; }
+    // The SDL_Window* and SDL_GLContext, for tools drawing into the same window.
+    void* sdlWindow() const { return window_; }
+    void* glContext() const { return context_; }
 
 private:
     GlWindow() = default;

@@ -1,0 +1,404 @@
+// ImGui panels over the game's frame. Fields are edited in place through the same registry walk the
+// loader and --describe use, so every registered field shows without per-type code.
+#include "inspector.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <span>
+
+#include "backends/imgui_impl_opengl3.h"
+#include "backends/imgui_impl_sdl.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace sf {
+
+namespace {
+
+// One editor widget per field kind. `label` names the field being visited; `names` its enumeration.
+class FieldEditor final : public FieldVisitor {
+public:
+    explicit FieldEditor(GameObject*& select) : select_(select) {}
+    const char* label = "";
+    std::vector<Inspector::Item>* items = nullptr;  // where each field went, when recorded
+    std::string prefix;
+    std::span<const EnumName> names;
+
+    void visit(bool& v) override { ImGui::Checkbox(label, &v); }
+    void visit(int32_t& v) override { ImGui::DragInt(label, &v); }
+    void visit(float& v) override { ImGui::DragFloat(label, &v, 0.01f, 0, 0, "%.3f"); }
+    void visit(std::string& v) override { ImGui::InputText(label, &v); }
+    void visit(Vec2& v) override { ImGui::DragFloat2(label, &v.x, 0.01f, 0, 0, "%.3f"); }
+    void visit(Vec3& v) override { ImGui::DragFloat3(label, &v.x, 0.01f, 0, 0, "%.3f"); }
+    void visit(Quat& q) override {
+        Vec3 e = q.eulerAngles();
+        if (ImGui::DragFloat3(label, &e.x, 0.5f, 0, 0, "%.1f")) q = Quat::euler(e);
+    }
+    void visit(Color& c) override { ImGui::ColorEdit4(label, &c.r); }
+    void visit(Gradient& g) override {
+        if (!ImGui::TreeNode(label)) return;
+        for (size_t i = 0; i < g.colorKeys.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::DragFloat("time", &g.colorKeys[i].time, 0.01f, 0, 1);
+            ImGui::ColorEdit3("colour", &g.colorKeys[i].color.r);
+            ImGui::PopID();
+        }
+        for (size_t i = 0; i < g.alphaKeys.size(); ++i) {
+            ImGui::PushID(static_cast<int>(1000 + i));
+            ImGui::DragFloat("time", &g.alphaKeys[i].time, 0.01f, 0, 1);
+            ImGui::DragFloat("alpha", &g.alphaKeys[i].alpha, 0.01f, 0, 1);
+            ImGui::PopID();
+        }
+        ImGui::TreePop();
+    }
+    void visitEnum(int32_t& v) override {
+        if (names.empty()) {
+            ImGui::DragInt(label, &v);
+            return;
+        }
+        const char* current = "?";
+        for (const EnumName& n : names)
+            if (n.value == v) current = n.name;
+        if (!ImGui::BeginCombo(label, current)) return;
+        for (const EnumName& n : names) {
+            if (ImGui::Selectable(n.name, n.value == v)) v = n.value;
+        }
+        ImGui::EndCombo();
+    }
+    void visitRef(RefBase& r, const RefTraits&) override {
+        Object* o = r.object();
+        GameObject* target = nullptr;
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            target = go;
+        else if (auto* c = dynamic_cast<Component*>(o))
+            target = &c->gameObject();
+        std::string text = target ? "-> " + target->path() : std::string("(none)");
+        ImGui::TextUnformatted(label);
+        ImGui::SameLine();
+        if (!target) return ImGui::TextDisabled("%s", text.c_str());
+        if (ImGui::SmallButton(text.c_str())) select_ = target;  // a link: selects what it points at
+    }
+    void visitPrefab(Prefab& p) override {
+        ImGui::LabelText(label, "%s", p ? p.path.c_str() : "(none)");
+    }
+    void visitAsset(AssetBase& a, const std::type_info&) override {
+        ImGui::LabelText(label, "%s", a ? a.path.c_str() : "(none)");
+    }
+    void visitCallbacks(CallbackList&) override { ImGui::LabelText(label, "calls"); }
+    void visitList(ListAccess& l) override {
+        const std::string head = std::string(label) + " [" + std::to_string(l.size()) + "]";
+        if (!ImGui::TreeNode(label, "%s", head.c_str())) return;
+        const char* outer = label;
+        for (size_t i = 0; i < l.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const std::string item = std::to_string(i);
+            label = item.c_str();
+            l.visitElement(i, *this);
+            label = outer;
+            ImGui::PopID();
+        }
+        if (ImGui::SmallButton("+")) l.resize(l.size() + 1);
+        ImGui::SameLine();
+        if (l.size() > 0 && ImGui::SmallButton("-")) l.resize(l.size() - 1);
+        ImGui::TreePop();
+    }
+    void visitRecord(const RecordDesc& d, void* rec) override {
+        if (!ImGui::TreeNode(label)) return;
+        fields(d, rec);
+        ImGui::TreePop();
+    }
+
+    // The fields of a record or component, in registration order.
+    void fields(const RecordDesc& d, void* owner) {
+        const char* outer = label;
+        auto outerNames = names;
+        for (const FieldDesc& f : d.fields) {
+            ImGui::PushID(f.name.c_str());
+            label = f.name.c_str();
+            names = f.enumNames;
+            f.visit(owner, *this, f);
+            if (items) {
+                const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                items->push_back({prefix + f.name, a.x, a.y, b.x, b.y});
+            }
+            ImGui::PopID();
+        }
+        label = outer;
+        names = outerNames;
+    }
+
+private:
+    GameObject*& select_;
+};
+
+bool hasText(const std::string& hay, const std::string& needle) {
+    if (needle.empty()) return true;
+    auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    return it != hay.end();
+}
+
+// Whether a filtered tree shows this object: it matches, or something under it does.
+bool shows(const Transform& t, const std::string& filter) {
+    if (hasText(t.gameObject().name, filter)) return true;
+    for (const Transform* c : t.children())
+        if (shows(*c, filter)) return true;
+    return false;
+}
+
+// Slab test of a ray against an axis-aligned box; the entry distance, or a negative number.
+float rayBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi) {
+    float t0 = 0, t1 = FLT_MAX;
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z},
+                his[3] = {hi.x, hi.y, hi.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ds[i]) < 1e-8f) {
+            if (os[i] < los[i] || os[i] > his[i]) return -1;
+            continue;
+        }
+        float a = (los[i] - os[i]) / ds[i], b = (his[i] - os[i]) / ds[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return -1;
+    }
+    return t0;
+}
+
+}  // namespace
+
+Inspector::Inspector(void* sdlWindow, void* glContext) : window_(sdlWindow) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // panel layout is not worth a file next to the game
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+Inspector::~Inspector() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+bool Inspector::overPanel(float x, float y) const {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (const ImGuiWindow* win : g.Windows)
+        if (win->WasActive && !win->Hidden && win->Rect().Contains(ImVec2(x, y))) return true;
+    return false;
+}
+
+bool Inspector::handleEvent(World& w, const void* ev) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(ev);
+    if (!visible_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // The pointer from the events themselves: SDL's polled state lags pushed or replayed events.
+            mouseX_ = static_cast<float>(e.button.x);
+            mouseY_ = static_cast<float>(e.button.y);
+            if (e.button.button == SDL_BUTTON_LEFT) mouseDown_ = mousePressed_ = true;
+            if (overPanel(mouseX_, mouseY_)) return true;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                int ww = 1, wh = 1;
+                SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &ww, &wh);
+                const float sx = drawW_ > 0 ? static_cast<float>(drawW_) / ww : 1.0f,
+                            sy = drawH_ > 0 ? static_cast<float>(drawH_) / wh : 1.0f;
+                const float h = drawH_ > 0 ? static_cast<float>(drawH_) : static_cast<float>(wh);
+                select(pick(w, {(e.button.x + 0.5f) * sx, h - (e.button.y + 0.5f) * sy}));
+            }
+            return true;  // a pick is not a tap
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) mouseDown_ = false;
+            mouseX_ = static_cast<float>(e.button.x);
+            mouseY_ = static_cast<float>(e.button.y);
+            return true;
+        case SDL_MOUSEMOTION:
+            mouseX_ = static_cast<float>(e.motion.x);
+            mouseY_ = static_cast<float>(e.motion.y);
+            return true;
+        case SDL_MOUSEWHEEL:
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            return io.WantCaptureKeyboard;
+        default:
+            return false;
+    }
+}
+
+GameObject* Inspector::pick(World& w, Vec2 screen) {
+    Camera* cam = w.mainCamera();
+    if (!cam) return nullptr;
+    Vec3 o, d;
+    cam->screenPointToRay(screen, o, d);
+    GameObject* best = nullptr;
+    float bestT = FLT_MAX;
+    RaycastHit hit;
+    if (Physics::raycast(w, o, d, hit, 1e5f, -1, QueryTriggerInteraction::Collide) && hit.collider) {
+        best = &hit.collider->gameObject();
+        bestT = hit.distance;
+    }
+    // Renderer bounds catch what has no collider, when nearer than the collider hit.
+    for (const auto& g : w.objects()) {
+        if (!g->activeInHierarchy() || g->destroyed()) continue;
+        for (const auto& c : g->components()) {
+            auto* r = dynamic_cast<Renderer*>(c.get());
+            if (!r || !r->enabled()) continue;
+            const Bounds b = r->bounds();
+            if (b.extents.x <= 0 && b.extents.y <= 0 && b.extents.z <= 0) continue;
+            const float t = rayBox(o, d, b.min(), b.max());
+            if (t >= 0 && t < bestT) {
+                bestT = t;
+                best = g.get();
+            }
+        }
+    }
+    return best;
+}
+
+void Inspector::forgetDestroyed(World& w) {
+    if (!selected_) return;
+    for (const auto& g : w.objects())
+        if (g.get() == selected_ && !g->destroyed()) return;
+    selected_ = nullptr;
+}
+
+double Inspector::frameTime(World& w, double real) {
+    if (stepPhysics_ > 0) {
+        --stepPhysics_;
+        const float s = w.time().timeScale();
+        // Real seconds that make exactly one fixed step at the game's own scale.
+        return s > 0 ? w.time().fixedDeltaTime() / s : 0.0;
+    }
+    if (stepFrames_ > 0) {
+        --stepFrames_;
+        return 1.0 / 60.0;
+    }
+    if (paused_) return 0;
+    return real * scale_;
+}
+
+void Inspector::draw(World& w, int drawW, int drawH) {
+    drawW_ = drawW;
+    drawH_ = drawH;
+    if (!visible_) return;
+    forgetDestroyed(w);
+    if (!wanted_.empty()) {
+        if (GameObject* g = w.find(wanted_)) {
+            selected_ = g;
+            wanted_.clear();
+        }
+    }
+    items_.clear();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(mouseX_, mouseY_);
+    io.MouseDown[0] = mouseDown_ || mousePressed_;
+    mousePressed_ = false;
+    ImGui::NewFrame();
+    const float W = io.DisplaySize.x, H = io.DisplaySize.y;
+    const float width = std::min(320.0f, W * 0.55f);
+    ImGui::SetNextWindowPos({0, 0}, ImGuiCond_Once);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    ImGui::SetNextWindowSize({width, H * 0.3f}, ImGuiCond_Once);
+    if (ImGui::Begin("Scene")) drawTree(w);
+    ImGui::End();
+    ImGui::SetNextWindowPos({0, H * 0.3f}, ImGuiCond_Once);
+    ImGui::SetNextWindowSize({width, H * 0.55f}, ImGuiCond_Once);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Object")) drawObject(w);
+    ImGui::End();
+    ImGui::SetNextWindowPos({0, H * 0.85f}, ImGuiCond_Once);
+    ImGui::SetNextWindowSize({width, H * 0.15f}, ImGuiCond_Once);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Time")) drawTime(w);
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Inspector::drawTree(World& w) {
+    ImGui::InputTextWithHint("##filter", "filter", &filter_);
+    ImGui::BeginChild("tree");
+    // Roots in creation order; children under their parents.
+    auto node = [&](auto& self, Transform& t) -> void {
+        GameObject& g = t.gameObject();
+        if (g.destroyed() || !shows(t, filter_)) return;
+        ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+        if (t.children().empty()) flags |= ImGuiTreeNodeFlags_Leaf;
+        if (&g == selected_) flags |= ImGuiTreeNodeFlags_Selected;
+        if (!filter_.empty()) ImGui::SetNextItemOpen(true);
+        if (!g.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.5f, 0.5f, 0.5f, 1));
+        const bool open = ImGui::TreeNodeEx(&g, flags, "%s", g.name.c_str());
+        if (!g.activeInHierarchy()) ImGui::PopStyleColor();
+        if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected_ = &g;
+        if (!open) return;
+        for (Transform* c : t.children()) self(self, *c);
+        ImGui::TreePop();
+    };
+    for (const auto& g : w.objects())
+        if (!g->transform().parent()) node(node, g->transform());
+    ImGui::EndChild();
+}
+
+void Inspector::drawObject(World& w) {
+    (void)w;
+    GameObject* g = selected_;
+    if (!g) return ImGui::TextDisabled("click an object or pick one in the tree");
+    ImGui::TextUnformatted(g->path().c_str());
+    ImGui::InputText("name", &g->name);
+    ImGui::InputText("tag", &g->tag);
+    ImGui::InputInt("layer", &g->layer);
+    bool active = g->activeSelf();
+    if (ImGui::Checkbox("active", &active)) g->setActive(active);
+    if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
+        Transform& t = g->transform();
+        Vec3 p = t.localPosition(), e = t.localEulerAngles(), s = t.localScale();
+        if (ImGui::DragFloat3("position", &p.x, 0.01f, 0, 0, "%.3f")) t.setLocalPosition(p);
+        if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%.1f")) t.setLocalEulerAngles(e);
+        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%.3f")) t.setLocalScale(s);
+    }
+    FieldEditor ed(selected_);
+    if (record_) ed.items = &items_;
+    int i = 0;
+    for (const auto& c : g->components()) {
+        const TypeDesc* t = c->type();
+        if (!t || dynamic_cast<Transform*>(c.get())) continue;
+        ImGui::PushID(i++);
+        if (ImGui::CollapsingHeader(t->name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            bool on = c->enabled();
+            if (ImGui::Checkbox("enabled", &on)) c->setEnabled(on);
+            ed.prefix = t->name + "/";
+            ed.fields(*t, t->self(c.get()));
+        }
+        ImGui::PopID();
+    }
+}
+
+void Inspector::drawTime(World& w) {
+    ImGui::Checkbox("pause", &paused_);
+    ImGui::SameLine();
+    if (ImGui::Button("frame")) stepFrame();
+    ImGui::SameLine();
+    if (ImGui::Button("physics step")) stepPhysics();
+    ImGui::SliderFloat("speed", &scale_, 0.0f, 4.0f, "%.2f");
+    ImGui::Checkbox("stats", &overlay_);
+    ImGui::SameLine();
+    ImGui::Text("game scale %.2f  frame %lld", w.time().timeScale(),
+                static_cast<long long>(w.time().frameCount()));
+}
+
+}  // namespace sf
