@@ -1,5 +1,7 @@
 // The inspector in a real window under Xvfb: SDL events pushed into the queue reach it exactly as a
 // designer's mouse would.
+#include "../../src/app/inspector/inspector.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "../../src/app/inspector/inspector.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gl_window.h"
@@ -29,8 +30,9 @@ bool underXvfb(const char* test, int& rc) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     self[n > 0 ? n : 0] = 0;
-    const std::string cmd = std::string("SLAPFLY_INSPECTOR_CHILD=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 "
-                                        "540x960x24' '") +
+    const std::string cmd = std::string(
+                                "SLAPFLY_INSPECTOR_CHILD=1 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 "
+                                "540x960x24' '") +
                             self + "' --gtest_filter=" + test + " >/dev/null 2>&1";
     rc = std::system(cmd.c_str());
     return true;

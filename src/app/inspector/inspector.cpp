@@ -3,6 +3,7 @@
 #include "inspector.h"
 
 #include <SDL.h>
+#include <btBulletDynamicsCommon.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -14,6 +15,7 @@
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "engine/physics/physics_system.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -85,9 +87,7 @@ public:
         if (!target) return ImGui::TextDisabled("%s", text.c_str());
         if (ImGui::SmallButton(text.c_str())) select_ = target;  // a link: selects what it points at
     }
-    void visitPrefab(Prefab& p) override {
-        ImGui::LabelText(label, "%s", p ? p.path.c_str() : "(none)");
-    }
+    void visitPrefab(Prefab& p) override { ImGui::LabelText(label, "%s", p ? p.path.c_str() : "(none)"); }
     void visitAsset(AssetBase& a, const std::type_info&) override {
         ImGui::LabelText(label, "%s", a ? a.path.c_str() : "(none)");
     }
@@ -172,7 +172,72 @@ float rayBox(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi) {
     return t0;
 }
 
+// A circle of the given radius around `axis` at `c`, in world space through t.
+void circle(DebugLines& d, const Transform& t, Vec3 c, float r, int axis, Color col) {
+    constexpr int n = 16;
+    Vec3 prev;
+    for (int i = 0; i <= n; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / n, x = std::cos(a) * r, y = std::sin(a) * r;
+        Vec3 p = axis == 0 ? Vec3{0, x, y} : axis == 1 ? Vec3{x, 0, y} : Vec3{x, y, 0};
+        p = t.transformPoint(c + p);
+        if (i > 0) d.drawLine(prev, p, col);
+        prev = p;
+    }
+}
+
+void drawCollider(DebugLines& d, const Collider& c) {
+    const Transform& t = c.gameObject().transform();
+    const Color col = c.isTrigger ? Color{1, 0.8f, 0.2f, 1} : Color{0.3f, 1, 0.4f, 1};
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+        const Vec3 h = b->size * 0.5f;
+        Vec3 p[8];
+        for (int i = 0; i < 8; ++i)
+            p[i] = t.transformPoint(b->center +
+                                    Vec3{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z});
+        for (int i = 0; i < 8; ++i)
+            for (int bit = 1; bit < 8; bit <<= 1)
+                if (!(i & bit)) d.drawLine(p[i], p[i | bit], col);
+    } else if (auto* s = dynamic_cast<const SphereCollider*>(&c)) {
+        for (int axis = 0; axis < 3; ++axis) circle(d, t, s->center, s->radius, axis, col);
+    } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+        // The two cap rings and the outline along the capsule's axis.
+        const int dir = k->direction;
+        const float half = std::max(0.0f, k->height * 0.5f - k->radius);
+        Vec3 off = dir == 0 ? Vec3{half, 0, 0} : dir == 1 ? Vec3{0, half, 0} : Vec3{0, 0, half};
+        circle(d, t, k->center + off, k->radius, dir, col);
+        circle(d, t, k->center - off, k->radius, dir, col);
+        circle(d, t, k->center, k->radius, (dir + 1) % 3, col);
+    }
+}
+
 }  // namespace
+
+void Inspector::queueGizmos(World& w) {
+    if (!visible_ || (!colliders_ && !contacts_)) return;
+    DebugLines& d = w.service<DebugLines>();
+    if (colliders_)
+        for (const auto& g : w.objects()) {
+            if (!g->activeInHierarchy() || g->destroyed()) continue;
+            for (const auto& c : g->components())
+                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled())
+                    drawCollider(d, *col);
+        }
+    if (contacts_) {
+        auto* ps = w.findService<PhysicsSystem>();
+        if (!ps) return;
+        btDispatcher* disp = ps->bullet().getDispatcher();
+        const Color red{1, 0.2f, 0.2f, 1};
+        for (int i = 0; i < disp->getNumManifolds(); ++i) {
+            const btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                const btVector3& a = p.getPositionWorldOnB();
+                const btVector3 n = a + p.m_normalWorldOnB * 0.25f;
+                d.drawLine({a.x(), a.y(), a.z()}, {n.x(), n.y(), n.z()}, red);
+            }
+        }
+    }
+}
 
 Inspector::Inspector(void* sdlWindow, void* glContext) : window_(sdlWindow) {
     IMGUI_CHECKVERSION();
@@ -276,6 +341,7 @@ void Inspector::forgetDestroyed(World& w) {
 }
 
 double Inspector::frameTime(World& w, double real) {
+    queueGizmos(w);
     if (stepPhysics_ > 0) {
         --stepPhysics_;
         const float s = w.time().timeScale();
@@ -397,7 +463,10 @@ void Inspector::drawTime(World& w) {
     ImGui::SliderFloat("speed", &scale_, 0.0f, 4.0f, "%.2f");
     ImGui::Checkbox("stats", &overlay_);
     ImGui::SameLine();
-    ImGui::Text("game scale %.2f  frame %lld", w.time().timeScale(),
+    ImGui::Checkbox("colliders", &colliders_);
+    ImGui::SameLine();
+    ImGui::Checkbox("contacts", &contacts_);
+    ImGui::Text("game time scale %.2f  frame %lld", w.time().timeScale(),
                 static_cast<long long>(w.time().frameCount()));
 }
 

@@ -45,6 +45,8 @@ public:
     void stepFrame() { stepFrames_ += 1; }
     void stepPhysics() { stepPhysics_ += 1; }
     bool wantsOverlay() const { return overlay_; }
+    void showColliders(bool on) { colliders_ = on; }
+    void showContacts(bool on) { contacts_ = on; }
     // Selects the first object of that name as soon as one exists (a level loads after the start).
     void selectWhenFound(std::string name) { wanted_ = std::move(name); }
 
@@ -61,6 +63,7 @@ private:
     void drawTree(World& w);
     void drawObject(World& w);
     void drawTime(World& w);
+    void queueGizmos(World& w);  // collider outlines and contact normals, as this frame's debug lines
     bool overPanel(float x, float y) const;  // window coordinates
 
     void* window_;
@@ -68,7 +71,7 @@ private:
     std::string filter_, wanted_;
     std::vector<Item> items_;
     bool record_ = false;
-    bool visible_ = false, paused_ = false, overlay_ = false;
+    bool visible_ = false, paused_ = false, overlay_ = false, colliders_ = false, contacts_ = false;
     float scale_ = 1;
     int stepFrames_ = 0, stepPhysics_ = 0;
     int drawW_ = 0, drawH_ = 0;
