@@ -66,7 +66,8 @@ void World::physicsStep(double h) {
     mark(tm, FramePhase::FixedCallbacks);
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c->started_ && c->isActiveAndEnabled()) guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+        if (!c->noFixedUpdate_ && c->started_ && c->isActiveAndEnabled())
+            guarded(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
     mark(tm, FramePhase::PhysicsStep);
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->physicsStep(static_cast<float>(h));
@@ -99,7 +100,8 @@ void World::firstFrameAndUpdateCallbacks(size_t n) {
     }
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c->started_ && c->isActiveAndEnabled()) guarded(c, "Update", [c] { c->Update(); });
+        if (!c->noUpdate_ && c->started_ && c->isActiveAndEnabled())
+            guarded(c, "Update", [c] { c->Update(); });
     }
 }
 
@@ -118,7 +120,8 @@ void World::lateCallbacks(size_t n) {
     mark(im.timing, FramePhase::Callbacks);
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c->started_ && c->isActiveAndEnabled()) guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
+        if (!c->noLateUpdate_ && c->started_ && c->isActiveAndEnabled())
+            guarded(c, "LateUpdate", [c] { c->LateUpdate(); });
     }
     mark(im.timing, FramePhase::Engine);
     for (size_t i = 0; i < im.services.size(); ++i) im.services[i].second->afterLate();

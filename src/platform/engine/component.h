@@ -61,9 +61,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults do nothing but note it, so the world stops calling a callback a type does not have
+    // (most components have no per-step work, and the physics step runs hundreds of times a second).
+    virtual void FixedUpdate() { noFixedUpdate_ = true; }
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -82,6 +84,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;  // set by the empty defaults
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
     bool isTransform_ = false;
     uint32_t routines_ = 0;  // live routines owned, so deactivation skips the scan when none
