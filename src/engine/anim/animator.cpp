@@ -370,189 +370,188 @@ void Animator::update(float seconds) {
     step(seconds);
 }
 
-void Animator::step(float dt) {
-    auto& r = *rt_;
-    if (r.dispatching) return;  // an event handler stepping its own animator
-    syncController(*this, r);
-    if (!r.ctl) return;
-    const AnimatorController& c = *r.ctl;
+namespace {
+
+// Finds each binding's bone under the animator and remembers its pose as the default.
+void bindBones(Animator& a, AnimatorRuntime& r, const AnimatorController& c) {
     const size_t nb = c.bindings.size();
-
-    if (!r.bound) {
-        r.bones.assign(nb, Ref<Transform>());
-        r.defV.assign(nb, Vec3());
-        r.defQ.assign(nb, Quat());
-        r.out.assign(nb, AnimOut());
-        r.snap.assign(nb, AnimOut());
-        r.acc.assign(nb, AnimAcc());
-        r.pending.reserve(c.maxEvents);
-        for (size_t i = 0; i < nb; ++i) {
-            const AnimBinding& b = c.bindings[i];
-            Transform* t = b.path.empty() ? &transform() : transform().find(b.path);
-            if (!t) {
-                warnOnce(*this, r, "bone:" + b.path,
-                         "no bone \"" + b.path + "\" under this object; its tracks are skipped");
-                continue;
-            }
-            r.bones[i] = t;
-            switch (b.property) {
-                case AnimProperty::Position:
-                    r.defV[i] = t->localPosition();
-                    break;
-                case AnimProperty::Scale:
-                    r.defV[i] = t->localScale();
-                    break;
-                case AnimProperty::Rotation:
-                    r.defV[i] = t->localEulerAngles();
-                    r.defQ[i] = t->localRotation();
-                    break;
-            }
-        }
-        r.bound = true;
-    }
-
-    auto advance = [&](const AnimCursor& k) {
-        const AnimState& s = c.states[k.state];
-        float sp = s.speed * (s.speedParameter >= 0 ? r.params[s.speedParameter].f : 1.0f);
-        return dt * sp / stateLength(c, s, r);
-    };
-    auto conditionsHold = [&](const AnimTransition& t) {
-        for (const AnimCondition& k : t.conditions) {
-            const auto& v = r.params[k.parameter];
-            const bool isInt = c.parameters[k.parameter].type == AnimatorParameterType::Int;
-            const float x = isInt ? static_cast<float>(v.i) : v.f;
-            bool ok = false;
-            switch (k.mode) {
-                case AnimCondMode::If:
-                    ok = v.b;
-                    break;
-                case AnimCondMode::IfNot:
-                    ok = !v.b;
-                    break;
-                case AnimCondMode::Greater:
-                    ok = x > k.threshold;
-                    break;
-                case AnimCondMode::Less:
-                    ok = x < k.threshold;
-                    break;
-                case AnimCondMode::Equals:
-                    ok = x == k.threshold;
-                    break;
-                case AnimCondMode::NotEqual:
-                    ok = x != k.threshold;
-                    break;
-            }
-            if (!ok) return false;
-        }
-        return true;
-    };
-
-    // 1. At most one transition a frame: any-state ones first (they may interrupt a crossfade).
-    {
-        const float from = r.cur.nt, to = from + advance(r.cur);
-        const bool loops = stateLoops(c, c.states[r.cur.state]);
-        const AnimTransition* fire = nullptr;
-        for (size_t i = 0; i < c.transitions.size() && !fire; ++i) {
-            const AnimTransition& t = c.transitions[i];
-            if (t.from >= 0 && (r.inTransition || t.from != r.cur.state)) continue;
-            if (t.from < 0 && !t.canTransitionToSelf) {
-                const int heading = r.inTransition ? r.next.state : r.cur.state;
-                if (t.to == heading) continue;
-            }
-            if (t.hasExitTime) {
-                const bool reached =
-                    (!loops || t.exitTime >= 1) ? to >= t.exitTime : crossed(from, to, t.exitTime, true);
-                if (!reached) continue;
-            }
-            if (conditionsHold(t)) fire = &t;
-        }
-        if (fire) {
-            for (const AnimCondition& k : fire->conditions)
-                if (c.parameters[k.parameter].type == AnimatorParameterType::Trigger)
-                    r.params[k.parameter].b = false;
-            begin(r, fire->to, fire->duration, fire->offset);
-        }
-    }
-
-    // 2. Advance the playing states; queue the events they pass.
-    r.pending.clear();
-    auto queueEvents = [&](const AnimCursor& k, float prev) {
-        const AnimState& s = c.states[k.state];
-        int idx[2];
-        float w[2];
-        const int n = motionWeights(s, r, idx, w);
-        if (n == 0) return;
-        const int main = (n == 2 && w[1] > w[0]) ? idx[1] : idx[0];
-        const AnimClip& clip = c.clips[s.motions[main].clip];
-        for (const AnimEvent& e : clip.events)
-            if (crossed(prev, k.nt, e.time / clip.length, clip.loop) &&
-                r.pending.size() < r.pending.capacity())
-                r.pending.push_back(&e);
-    };
-    {
-        const float adv = advance(r.cur);
-        const float prev = r.cur.fresh ? std::nextafter(r.cur.nt, -1e30f) : r.cur.nt;
-        r.cur.nt += adv;
-        r.cur.fresh = false;
-        if (!r.fromSnapshot) queueEvents(r.cur, prev);
-    }
-    if (r.inTransition) {
-        const float adv = advance(r.next);
-        const float prev = r.next.fresh ? std::nextafter(r.next.nt, -1e30f) : r.next.nt;
-        r.next.nt += adv;
-        r.next.fresh = false;
-        queueEvents(r.next, prev);
-        r.elapsed += dt;
-        if (r.elapsed >= r.duration) {
-            r.cur = r.next;
-            r.inTransition = r.fromSnapshot = false;
-        }
-    }
-
-    // 3. Pose: blend the contributions per binding, fill the rest with the defaults, write.
-    for (auto& a : r.acc) a = AnimAcc();
-    auto addState = [&](const AnimCursor& k, float weight) {
-        if (weight <= 0) return;
-        const AnimState& s = c.states[k.state];
-        int idx[2];
-        float w[2];
-        const int n = motionWeights(s, r, idx, w);
-        for (int m = 0; m < n; ++m) {
-            const float mw = w[m] * weight;
-            if (mw <= 0) continue;
-            const AnimClip& clip = c.clips[s.motions[idx[m]].clip];
-            const float t = clipTime(clip, k.nt);
-            for (const AnimTrack& tr : clip.tracks) {
-                if (c.bindings[tr.binding].property == AnimProperty::Rotation)
-                    addEuler(r.acc[tr.binding], tr.sample(t), mw);
-                else
-                    addVec(r.acc[tr.binding], tr.sample(t), mw);
-            }
-        }
-    };
-    if (!r.inTransition) {
-        addState(r.cur, 1);
-    } else {
-        const float w = mathf::clamp01(r.elapsed / r.duration);
-        if (r.fromSnapshot) {
-            for (size_t i = 0; i < nb; ++i) {
-                const AnimOut& o = r.snap[i];
-                if (!o.valid || w >= 1) continue;
-                if (c.bindings[i].property == AnimProperty::Rotation)
-                    addQuat(r.acc[i], o.q, 1 - w);
-                else
-                    addVec(r.acc[i], o.v, 1 - w);
-            }
-        } else {
-            addState(r.cur, 1 - w);
-        }
-        addState(r.next, w);
-    }
+    r.bones.assign(nb, Ref<Transform>());
+    r.defV.assign(nb, Vec3());
+    r.defQ.assign(nb, Quat());
+    r.out.assign(nb, AnimOut());
+    r.snap.assign(nb, AnimOut());
+    r.acc.assign(nb, AnimAcc());
+    r.pending.reserve(c.maxEvents);
     for (size_t i = 0; i < nb; ++i) {
+        const AnimBinding& b = c.bindings[i];
+        Transform* t = b.path.empty() ? &a.transform() : a.transform().find(b.path);
+        if (!t) {
+            warnOnce(a, r, "bone:" + b.path,
+                     "no bone \"" + b.path + "\" under this object; its tracks are skipped");
+            continue;
+        }
+        r.bones[i] = t;
+        switch (b.property) {
+            case AnimProperty::Position:
+                r.defV[i] = t->localPosition();
+                break;
+            case AnimProperty::Scale:
+                r.defV[i] = t->localScale();
+                break;
+            case AnimProperty::Rotation:
+                r.defV[i] = t->localEulerAngles();
+                r.defQ[i] = t->localRotation();
+                break;
+        }
+    }
+    r.bound = true;
+}
+
+// Normalized time a state moves in dt seconds at its (possibly parameter-driven) speed.
+float advanceOf(const AnimatorController& c, const AnimatorRuntime& r, const AnimCursor& k, float dt) {
+    const AnimState& s = c.states[k.state];
+    float sp = s.speed * (s.speedParameter >= 0 ? r.params[s.speedParameter].f : 1.0f);
+    return dt * sp / stateLength(c, s, r);
+}
+
+bool conditionsHold(const AnimatorController& c, const AnimatorRuntime& r, const AnimTransition& t) {
+    for (const AnimCondition& k : t.conditions) {
+        const auto& v = r.params[k.parameter];
+        const bool isInt = c.parameters[k.parameter].type == AnimatorParameterType::Int;
+        const float x = isInt ? static_cast<float>(v.i) : v.f;
+        bool ok = false;
+        switch (k.mode) {
+            case AnimCondMode::If:
+                ok = v.b;
+                break;
+            case AnimCondMode::IfNot:
+                ok = !v.b;
+                break;
+            case AnimCondMode::Greater:
+                ok = x > k.threshold;
+                break;
+            case AnimCondMode::Less:
+                ok = x < k.threshold;
+                break;
+            case AnimCondMode::Equals:
+                ok = x == k.threshold;
+                break;
+            case AnimCondMode::NotEqual:
+                ok = x != k.threshold;
+                break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// At most one transition a frame: any-state ones first (they may interrupt a crossfade).
+void takeTransition(AnimatorRuntime& r, const AnimatorController& c, float dt) {
+    const float from = r.cur.nt, to = from + advanceOf(c, r, r.cur, dt);
+    const bool loops = stateLoops(c, c.states[r.cur.state]);
+    const AnimTransition* fire = nullptr;
+    for (size_t i = 0; i < c.transitions.size() && !fire; ++i) {
+        const AnimTransition& t = c.transitions[i];
+        if (t.from >= 0 && (r.inTransition || t.from != r.cur.state)) continue;
+        if (t.from < 0 && !t.canTransitionToSelf) {
+            const int heading = r.inTransition ? r.next.state : r.cur.state;
+            if (t.to == heading) continue;
+        }
+        if (t.hasExitTime) {
+            const bool reached =
+                (!loops || t.exitTime >= 1) ? to >= t.exitTime : crossed(from, to, t.exitTime, true);
+            if (!reached) continue;
+        }
+        if (conditionsHold(c, r, t)) fire = &t;
+    }
+    if (!fire) return;
+    for (const AnimCondition& k : fire->conditions)
+        if (c.parameters[k.parameter].type == AnimatorParameterType::Trigger) r.params[k.parameter].b = false;
+    begin(r, fire->to, fire->duration, fire->offset);
+}
+
+// The events of a state's main motion that its cursor passed since prev.
+void queueEvents(AnimatorRuntime& r, const AnimatorController& c, const AnimCursor& k, float prev) {
+    const AnimState& s = c.states[k.state];
+    int idx[2];
+    float w[2];
+    const int n = motionWeights(s, r, idx, w);
+    if (n == 0) return;
+    const int main = (n == 2 && w[1] > w[0]) ? idx[1] : idx[0];
+    const AnimClip& clip = c.clips[s.motions[main].clip];
+    for (const AnimEvent& e : clip.events)
+        if (crossed(prev, k.nt, e.time / clip.length, clip.loop) && r.pending.size() < r.pending.capacity())
+            r.pending.push_back(&e);
+}
+
+// Moves one cursor on; the first step of a fresh cursor counts events at its very start.
+void advanceCursor(AnimatorRuntime& r, const AnimatorController& c, AnimCursor& k, float dt, bool events) {
+    const float adv = advanceOf(c, r, k, dt);
+    const float prev = k.fresh ? std::nextafter(k.nt, -1e30f) : k.nt;
+    k.nt += adv;
+    k.fresh = false;
+    if (events) queueEvents(r, c, k, prev);
+}
+
+// Advances the playing states and queues the events they pass.
+void advanceStates(AnimatorRuntime& r, const AnimatorController& c, float dt) {
+    r.pending.clear();
+    advanceCursor(r, c, r.cur, dt, !r.fromSnapshot);
+    if (!r.inTransition) return;
+    advanceCursor(r, c, r.next, dt, true);
+    r.elapsed += dt;
+    if (r.elapsed >= r.duration) {
+        r.cur = r.next;
+        r.inTransition = r.fromSnapshot = false;
+    }
+}
+
+void addState(AnimatorRuntime& r, const AnimatorController& c, const AnimCursor& k, float weight) {
+    if (weight <= 0) return;
+    const AnimState& s = c.states[k.state];
+    int idx[2];
+    float w[2];
+    const int n = motionWeights(s, r, idx, w);
+    for (int m = 0; m < n; ++m) {
+        const float mw = w[m] * weight;
+        if (mw <= 0) continue;
+        const AnimClip& clip = c.clips[s.motions[idx[m]].clip];
+        const float t = clipTime(clip, k.nt);
+        for (const AnimTrack& tr : clip.tracks) {
+            if (c.bindings[tr.binding].property == AnimProperty::Rotation)
+                addEuler(r.acc[tr.binding], tr.sample(t), mw);
+            else
+                addVec(r.acc[tr.binding], tr.sample(t), mw);
+        }
+    }
+}
+
+// The blended contributions of the playing states (and a frozen crossfade's snapshot) per binding.
+void blendStates(AnimatorRuntime& r, const AnimatorController& c) {
+    for (auto& a : r.acc) a = AnimAcc();
+    if (!r.inTransition) return addState(r, c, r.cur, 1);
+    const float w = mathf::clamp01(r.elapsed / r.duration);
+    if (r.fromSnapshot) {
+        for (size_t i = 0; i < c.bindings.size(); ++i) {
+            const AnimOut& o = r.snap[i];
+            if (!o.valid || w >= 1) continue;
+            if (c.bindings[i].property == AnimProperty::Rotation)
+                addQuat(r.acc[i], o.q, 1 - w);
+            else
+                addVec(r.acc[i], o.v, 1 - w);
+        }
+    } else {
+        addState(r, c, r.cur, 1 - w);
+    }
+    addState(r, c, r.next, w);
+}
+
+// Writes the blended pose; bindings the playing states do not key go back to their defaults.
+void writePose(AnimatorRuntime& r, const AnimatorController& c) {
+    for (size_t i = 0; i < c.bindings.size(); ++i) {
         AnimAcc& a = r.acc[i];
         Transform* t = r.bones[i].get();
         if (!t) continue;
-        // Bindings the playing states do not key go back to their defaults (the controller owns them).
         if (a.n == 0) {
             a.v = r.defV[i];
             a.w = 1;
@@ -585,8 +584,22 @@ void Animator::step(float dt) {
             o.v = v;
         }
     }
+}
 
-    // 4. Events, after the pose, so that handlers see this frame's state.
+}  // namespace
+
+void Animator::step(float dt) {
+    auto& r = *rt_;
+    if (r.dispatching) return;  // an event handler stepping its own animator
+    syncController(*this, r);
+    if (!r.ctl) return;
+    const AnimatorController& c = *r.ctl;
+    if (!r.bound) bindBones(*this, r, c);
+    takeTransition(r, c, dt);
+    advanceStates(r, c, dt);
+    blendStates(r, c);
+    writePose(r, c);
+    // Events after the pose, so that handlers see this frame's state.
     if (!r.pending.empty()) {
         auto keep = r.hold;  // a handler may swap the controller
         r.dispatching = true;
