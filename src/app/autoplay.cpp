@@ -10,12 +10,17 @@
 #include <utility>
 
 #include "command_line.h"
+#include "encounter/LevelScript.h"
+#include "encounter/RagDollScript.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace sf {
 
 namespace {
+
+// How far inside each edge the body must be to count as in the picture (a share of the side).
+constexpr float kInViewMargin = 0.05f;
 
 FieldValue read(const char* type, const char* field) {
     Component* c = publishedInstance(type);
@@ -45,6 +50,12 @@ std::string levelName() {
 }
 
 }  // namespace
+
+bool insidePicture(Vec3 screen, float width, float height, float margin) {
+    const float mx = width * margin, my = height * margin;
+    return screen.z > 0 && screen.x >= mx && screen.x <= width - mx && screen.y >= my &&
+           screen.y <= height - my;
+}
 
 Autoplay::Autoplay(World& w, int levels)
     : w_(w), levels_(levels), verbose_(std::getenv("SLAPFLY_AUTOPLAY_VERBOSE") != nullptr) {}
@@ -243,6 +254,15 @@ bool Autoplay::collect() {
     pending_.level = levelName();
     pending_.distance = read("LevelScript", "CurrentDist").i;
     pending_.payout = read("LevelScript", "CollectedMoney").i;
+    pending_.levelSeconds = levelClock_;
+    pending_.promptSeconds = promptAt_ < 0 ? 0 : promptAt_;
+    pending_.flightSeconds = flightClock_;
+    pending_.flightInView = flightFrames_ ? static_cast<double>(inViewFrames_) / flightFrames_ : 0;
+    if (LevelScript* l = LevelScript::init.get())
+        if (l->CheaterRB)
+            if (auto* rag = l->CheaterRB->gameObject().getComponent<RagDollScript>())
+                pending_.trampolineHits = rag->Bounces;
+    pending_.newBest = static_cast<float>(pending_.distance) > bestBefore_ && flown_;
     havePending_ = true;
     tap(*collect);
     return true;
@@ -279,10 +299,45 @@ bool Autoplay::slap() {
     return true;
 }
 
+void Autoplay::measure() {
+    LevelScript* l = LevelScript::init.get();
+    if (!l) return;
+    const double dt = w_.time().unscaledDeltaTime();
+    if (l != measuredLevel_) {
+        // A new level (or a retry of the same one) starts its try now; the level's clock carries on
+        // across retries and starts over once a level was collected.
+        if (!measuredLevel_ || havePending_ || losses_ == 0) levelClock_ = 0;
+        measuredLevel_ = l;
+        tryClock_ = 0;
+        promptAt_ = -1;
+        flightClock_ = 0;
+        flightFrames_ = inViewFrames_ = 0;
+        flying_ = flown_ = false;
+        bestBefore_ = w_.settings().getFloat("bestS");
+        return;
+    }
+    levelClock_ += dt;
+    tryClock_ += dt;
+    if (promptAt_ < 0 && visible("SlapButton")) promptAt_ = tryClock_;
+    const bool flying = l->Slapped && l->CheaterGuyRagDoll && l->CheaterGuyRagDoll->activeSelf() &&
+                        l->CheaterRB && !(l->CollectButton && l->CollectButton->activeSelf());
+    if (flying && !flying_) bestBefore_ = w_.settings().getFloat("bestS");
+    flying_ = flying;
+    if (!flying) return;
+    flown_ = true;
+    flightClock_ += dt;
+    ++flightFrames_;
+    if (Camera* cam = w_.mainCamera())
+        inViewFrames_ += insidePicture(cam->worldToScreenPoint(l->CheaterRB->position()),
+                                       static_cast<float>(w_.screenWidth()),
+                                       static_cast<float>(w_.screenHeight()), kInViewMargin);
+}
+
 void Autoplay::beforeFrame() {
     ++frame_;
     if (!error_.empty() || !checkNames()) return;
     UISystem::of(w_).layout();
+    measure();
     takeNotes();
     if (finished()) return endDrag();
     if (steerFlight()) return;
@@ -356,7 +411,10 @@ std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
           << "\", \"level\": \"" << l.level << "\", \"distance\": " << l.distance
           << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus << ", \"purse\": " << l.purse
           << ", \"upgrades\": {\"Slap\": " << l.slapLevel << ", \"Earning\": " << l.earningLevel
-          << "}, \"losses\": " << l.losses << "}";
+          << "}, \"losses\": " << l.losses << ", \"flight_in_view\": " << l.flightInView
+          << ", \"flight_seconds\": " << l.flightSeconds << ", \"level_seconds\": " << l.levelSeconds
+          << ", \"prompt_seconds\": " << l.promptSeconds << ", \"trampoline_hits\": " << l.trampolineHits
+          << ", \"new_best\": " << (l.newBest ? "true" : "false") << "}";
     }
     o << "\n  ],\n  \"purchases\": [";
     for (size_t i = 0; i < bought_.size(); ++i) {

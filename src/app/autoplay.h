@@ -27,7 +27,17 @@ struct AutoplayLevel {
     int32_t purse = 0;     // the purse after collecting
     int32_t slapLevel = 0, earningLevel = 0;
     int32_t losses = 0;  // tries lost on this level before it was finished
+    // Real (unscaled) seconds, as the player lives them: from the level's start to the collect tap,
+    // from the start of the try that finished to its slap prompt, from the slap to the payout at rest.
+    double levelSeconds = 0, promptSeconds = 0, flightSeconds = 0;
+    double flightInView = 0;     // share of flight frames with the ragdoll's body well inside the picture
+    int32_t trampolineHits = 0;  // bounces of the finishing flight
+    bool newBest = false;        // the flight beat the best distance stored before it
 };
+
+// Whether a point the main camera projected (pixels, z the distance in front) lies inside a
+// `width` x `height` picture by at least `margin` of each side's length.
+bool insidePicture(Vec3 screen, float width, float height, float margin);
 
 struct AutoplayPurchase {
     std::string unit;
@@ -70,6 +80,7 @@ private:
     bool collect();
     bool menu();
     bool slap();
+    void measure();  // the level's clocks and the flight's view, from the last frame
 
     World& w_;
     int levels_;
@@ -89,6 +100,12 @@ private:
     std::string lastBuy_, error_;
     const Component* checkedLevel_ = nullptr;
     int32_t lastPrice_ = 0, lastPurse_ = 0;
+    // The try in progress: clocks since its level started, the flight's frames and bounces so far.
+    const Component* measuredLevel_ = nullptr;
+    double levelClock_ = 0, tryClock_ = 0, promptAt_ = -1, flightClock_ = 0;
+    int64_t flightFrames_ = 0, inViewFrames_ = 0;
+    float bestBefore_ = 0;
+    bool flying_ = false, flown_ = false;
 };
 
 struct CommandLine;

@@ -7,7 +7,8 @@ namespace sf {
 
 class RagDollScript final : public Component {
 public:
-    Ref<Rigidbody> rb;  // receives the trampoline's impulse
+    Ref<Rigidbody> rb;    // receives the trampoline's impulse
+    int32_t Bounces = 0;  // trampolines met so far, for the flight's figures
     static void describe(TypeInfo<RagDollScript>& t);
 
 private:

@@ -3,6 +3,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay.h"
 #include "e2e_fixture.h"
 #include "encounter/LevelScript.h"
 #include "flow/GameManager.h"
@@ -63,6 +64,24 @@ TEST(Autoplay, FiveLevelsFromAnEmptyStoreThenASecondRunCarriesOn) {
         EXPECT_GT(l["payout"].get<int>(), 0) << "level " << i;
         bestDistance = std::max(bestDistance, l["distance"].get<int>());
     }
+    // Each level's figures: clocks that nest, a share, and a best that follows the distances.
+    int best = 0;
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const json& l = s["levels"][i];
+        const double level = l["level_seconds"], prompt = l["prompt_seconds"], flight = l["flight_seconds"];
+        EXPECT_GT(prompt, 0);
+        EXPECT_GT(flight, 0.3);
+        EXPECT_GT(level, prompt + flight);
+        EXPECT_LT(level, 120);
+        const double view = l["flight_in_view"];
+        EXPECT_GT(view, 0);
+        EXPECT_LE(view, 1);
+        EXPECT_GE(l["trampoline_hits"].get<int>(), 0);
+        const int d = l["distance"];
+        EXPECT_EQ(l["new_best"].get<bool>(), d > best) << d << " after a best of " << best;
+        best = std::max(best, d);
+    }
     EXPECT_EQ(s["start_purse"].get<int>(), 0);
     EXPECT_FALSE(s["purchases"].empty()) << "five levels earn at least the first upgrade";
     expectPurseAddsUp(s);
@@ -93,6 +112,21 @@ TEST(Autoplay, FiveLevelsFromAnEmptyStoreThenASecondRunCarriesOn) {
     EXPECT_EQ(st2.level, 7);
     EXPECT_EQ(st2.money, s2["levels"][1]["purse"].get<int>());
     EXPECT_GE(st2.best, st.best);
+}
+
+TEST(Autoplay, InsidePictureKeepsAMarginAndNeedsThePointInFront) {
+    struct Case {
+        Vec3 screen;
+        bool inside;
+    };
+    // A 100 x 200 picture with a 10 % margin: x in [10, 90], y in [20, 180], z > 0.
+    const Case cases[] = {{{50, 100, 5}, true},    {{10, 20, 5}, true},    {{90, 180, 5}, true},
+                          {{9.9f, 100, 5}, false}, {{91, 100, 5}, false},  {{50, 19, 5}, false},
+                          {{50, 181, 5}, false},   {{50, 100, -5}, false}, {{50, 100, 0}, false},
+                          {{-50, 100, 5}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(insidePicture(c.screen, 100, 200, 0.1f), c.inside)
+            << c.screen.x << ", " << c.screen.y << ", " << c.screen.z;
 }
 
 // ---------------------------------------------------------------------------------------------
