@@ -20,7 +20,7 @@ constexpr const char* kFlags[] = {
     "--help",         "-h",       "--version",  "--data-dir",   "--scene",        "--headless",
     "--frames",       "--fps",    "--autoplay", "--levels",     "--summary-json", "--screenshot",
     "--seed",         "--width",  "--height",   "--fullscreen", "--record-audio", "--trace",
-    "--record-input", "--replay", "--inspect"};
+    "--record-input", "--replay", "--inspect",  "--watch"};
 
 bool isFlag(const std::string& s) {
     for (const char* f : kFlags)
@@ -56,6 +56,8 @@ const char* usageText() {
            "  --seed N               random seed\n"
            "  --width W --height H   window size (default 540x960)\n"
            "  --fullscreen           start in fullscreen\n"
+           "  --watch                hot reload: pick up content/ files written while the game runs\n"
+           "                         (always on in a window)\n"
            "  --record-audio FILE    write the mixed sound to a WAV file\n"
            "  --trace FILE           write an event trace (one JSON object per line)\n"
            "  --record-input FILE    record frame times and input\n"
@@ -130,6 +132,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             ok = number(c.height, 64, 16384);
         else if (a == "--fullscreen")
             c.fullscreen = true;
+        else if (a == "--watch")
+            c.watch = true;
         else if (a == "--record-audio")
             ok = value(c.recordAudio);
         else if (a == "--trace")

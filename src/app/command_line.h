@@ -24,6 +24,7 @@ struct CommandLine {
     bool seedSet = false;
     int width = 540, height = 960;
     bool fullscreen = false;
+    bool watch = false;  // hot reload of content/ (always on in a window)
     std::string recordAudio;
     std::string trace, recordInput, replay;
 };

@@ -36,6 +36,22 @@ std::string screenshotName(const std::string& dataDir) {
     return p.string();
 }
 
+// Long loader messages broken at spaces so they fit a phone-sized window's overlay.
+std::string wrapped(const std::string& s, size_t width) {
+    std::string out;
+    size_t col = 0;
+    for (char ch : s) {
+        out += ch;
+        ++col;
+        if (ch == '\n') col = 0;
+        if (col >= width && ch == ' ') {
+            out.back() = '\n';
+            col = 0;
+        }
+    }
+    return out;
+}
+
 // The window's side of a run: SDL events, the GL viewport and overlay, screenshots, the swap.
 class DesktopBackend : public RunBackend {
 public:
@@ -100,7 +116,18 @@ public:
         if (!name.empty()) inspector_->selectWhenFound(name);
     }
 
+    const RunDriver* run = nullptr;
+
     void beforeFrame(World& w) override {
+        // A content file that did not load stays on screen until it is saved again without the error.
+        const ContentReload* reload = run ? run->reload() : nullptr;
+        if (reload && !reload->message().empty()) {
+            if (reload->message() != shown_) {
+                shown_ = reload->message();
+                shownText_ = "hot reload failed, level kept:\n" + wrapped(shown_, 46);
+            }
+            return gl_->setOverlay(shownText_.c_str());
+        }
         const bool overlay = overlay_ || (inspector_ && inspector_->visible() && inspector_->wantsOverlay());
         if (!overlay) return gl_->setOverlay(nullptr);
         std::snprintf(text_, sizeof text_,
@@ -147,6 +174,7 @@ private:
     std::unique_ptr<Inspector> inspector_;
     World* world_ = nullptr;
     char text_[512];
+    std::string shown_, shownText_;  // the reload message on screen, and its wrapped text
 };
 
 }  // namespace
@@ -171,6 +199,8 @@ int runDesktop(const CommandLine& c, const std::string& dataDir, bool offscreen,
     o.headless = offscreen;
     RunDriver run(c, o, &backend);
     if (!run.ok()) return 1;
+    backend.run = &run;
+    if (!offscreen) run.watchContent();
     if (!run.start()) {
         if (!backend.opened()) {
             noDisplay = true;

@@ -47,7 +47,8 @@ RunDriver::RunDriver(const CommandLine& c, const WorldOptions& o, RunBackend* ba
       backend_(backend ? *backend : none_),
       recordAudio_(c.recordAudio),
       scene_(c.scene),
-      limit_(c.frames) {
+      limit_(c.frames),
+      watch_(c.watch) {
     if (!openTraceSession(c, session_)) return;
     world_ = std::make_unique<World>(o);
     session_.attach(*world_);
@@ -61,6 +62,7 @@ bool RunDriver::start() {
         if (!recordAudio_.empty()) world_->service<AudioMixer>().startRecording(recordAudio_);
         world_->loadScene(scene_);
         autoplay_.start(*world_);
+        if (watch_) reload_ = std::make_unique<ContentReload>(*world_, scene_);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "slapfly: out of memory while loading %s\n",
                      world_->contentPath(scene_).c_str());
@@ -89,6 +91,7 @@ bool RunDriver::step(double realSeconds) {
     float real = static_cast<float>(realSeconds);
     if (!session_.beforeFrame(*world_, real, pause) && limit_ < 0) return end();
     if (pause) togglePause(*world_, heldScale_);
+    if (reload_) reload_->poll(*world_, real);
     backend_.beforeFrame(*world_);
     world_->frame(real);
     simulated_ += real;
@@ -105,6 +108,7 @@ int RunDriver::finish() {
     // Every file asked for is closed here, so a write that failed (a full disk) fails the run.
     std::vector<std::string> errors;
     if (world_ && !recordAudio_.empty()) errors.push_back(world_->service<AudioMixer>().stopRecording());
+    reload_.reset();
     world_.reset();  // its teardown still goes into the trace
     for (std::string& e : session_.close()) errors.push_back(std::move(e));
     for (const std::string& e : errors) {

@@ -9,6 +9,7 @@
 
 #include "autoplay.h"
 #include "command_line.h"
+#include "content_reload.h"
 #include "engine/trace/trace_session.h"
 #include "platform/engine.h"
 
@@ -64,6 +65,11 @@ public:
     // the run (1 when a file could not be written). world() is gone afterwards.
     int finish();
 
+    // Picks up content files written while the game runs (from start(); --watch asks for it too).
+    void watchContent() { watch_ = true; }
+    // Null unless the content is watched.
+    const ContentReload* reload() const { return reload_.get(); }
+
     World& world() { return *world_; }
     bool replaying() const { return session_.replaying(); }
     bool autoplaying() const { return autoplay_.active(); }
@@ -84,13 +90,14 @@ private:
     TraceSession session_;  // declared before the world: outlives it, so its teardown is traced too
     std::unique_ptr<World> world_;
     AutoplayRun autoplay_;
+    std::unique_ptr<ContentReload> reload_;
     RunBackend none_;
     RunBackend& backend_;
     std::string recordAudio_, scene_;
     int64_t limit_ = -1, frames_ = 0;
     double simulated_ = 0;
     float heldScale_ = 1;
-    bool held_ = false, over_ = false, failed_ = false, closing_ = false;
+    bool watch_ = false, held_ = false, over_ = false, failed_ = false, closing_ = false;
 };
 
 }  // namespace sf

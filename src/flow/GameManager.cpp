@@ -188,7 +188,8 @@ void GameManager::describe(TypeInfo<GameManager>& t) {
         .method("SetCameraFollowType", &GameManager::SetCameraFollowType)
         .method("Vibrate", &GameManager::Vibrate)
         .method("PlaySound", static_cast<void (GameManager::*)(const std::string&)>(&GameManager::PlaySound))
-        .method("ShowedPrizeOpened", &GameManager::ShowedPrizeOpened);
+        .method("ShowedPrizeOpened", &GameManager::ShowedPrizeOpened)
+        .method("RebuildLevel", &GameManager::RebuildLevel);
     t.published(inst);
 }
 SF_COMPONENT(GameManager);
@@ -284,6 +285,10 @@ void GameManager::SetLevel(int32_t LevelIndex) {
     ShowNumber(UI.CurrentLevel, LevelIndex);
     ShowNumber(UI.NextLevel, SaturatingAdd(LevelIndex, 1));
     if (UI.ControlType == JoystickUse::UseJoystick) UI.Joystick->setActive(true);
+}
+
+void GameManager::RebuildLevel() {
+    if (levelsSystem.CurrentLevelGo) SetLevel(CurrentLevel);
 }
 
 void GameManager::StartGame() {

@@ -185,6 +185,8 @@ public:
     void PlaySound(const std::string& Clip, float Volume, float Pitch);
     void PlaySound(const std::string& Clip);
     void ShowedPrizeOpened(bool Opened);
+    // Builds the current level again from its template (its file changed); score, purse and flow stay.
+    void RebuildLevel();
 
     static void describe(TypeInfo<GameManager>& t);
 

@@ -437,7 +437,15 @@ std::shared_ptr<void> loadControllerAsset(World& w, const std::string& rel) {
 }
 
 struct RegisterLoader {
-    RegisterLoader() { registerAssetLoader(typeid(AnimatorController), &loadControllerAsset); }
+    RegisterLoader() {
+        registerAssetLoader(typeid(AnimatorController), &loadControllerAsset);
+        // Running animators keep the controller they hold (their state indexes belong to it); a rebuilt
+        // level builds the new one.
+        registerAssetReloader([](World& w, const std::string& rel) {
+            AnimatorSystem* s = w.findService<AnimatorSystem>();
+            return s && reloadCached(s->controllers, rel, [&] { loadControllerAsset(w, rel); });
+        });
+    }
 } registerLoader;
 
 }  // namespace

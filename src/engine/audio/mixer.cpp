@@ -19,6 +19,11 @@ const bool clipLoaderRegistered = [] {
     registerAssetLoader(typeid(AudioClip), [](World& w, const std::string& rel) -> std::shared_ptr<void> {
         return w.service<AudioMixer>().loadClip(rel);
     });
+    // Sounds already playing finish with the clip they hold.
+    registerAssetReloader([](World& w, const std::string& rel) {
+        AudioMixer* m = w.findService<AudioMixer>();
+        return m && m->reloadClip(rel);
+    });
     return true;
 }();
 
@@ -31,6 +36,10 @@ AudioMixer::AudioMixer(World& w) : world_(w) {
 }
 
 AudioMixer::~AudioMixer() = default;
+
+bool AudioMixer::reloadClip(const std::string& relPath) {
+    return reloadCached(clips_, relPath, [&] { loadClip(relPath); });
+}
 
 std::shared_ptr<AudioClip> AudioMixer::loadClip(const std::string& relPath) {
     if (auto it = clips_.find(relPath); it != clips_.end()) return it->second;

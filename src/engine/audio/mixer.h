@@ -61,6 +61,9 @@ public:
 
     // Decodes content/<relPath> once per world; throws LoadError naming the file.
     std::shared_ptr<AudioClip> loadClip(const std::string& relPath);
+    // Decodes a clip again after its file changed; false when it was never loaded. Throws and keeps the
+    // old clip when the new file does not decode.
+    bool reloadClip(const std::string& relPath);
 
     // Called for every clip started through a source (effective volume, pitch), for the event trace.
     void (*onPlay)(void* ctx, const std::string& clip, float volume, float pitch) = nullptr;

@@ -13,6 +13,7 @@ namespace {
 
 struct AssetRegistry {
     std::vector<std::pair<const std::type_info*, AssetLoaderFn>> loaders;
+    std::vector<AssetReloaderFn> reloaders;
 };
 AssetRegistry& assetRegistry() {
     static AssetRegistry r;
@@ -29,6 +30,16 @@ void registerAssetLoader(const std::type_info& t, AssetLoaderFn fn) {
             return;
         }
     r.push_back({&t, fn});
+}
+
+void registerAssetReloader(AssetReloaderFn fn) {
+    assetRegistry().reloaders.push_back(fn);
+}
+
+bool reloadAsset(World& w, const std::string& rel) {
+    bool any = false;
+    for (AssetReloaderFn fn : assetRegistry().reloaders) any = fn(w, rel) || any;
+    return any;
 }
 
 // Confines a data path to content/; returns the normalised relative path or throws.

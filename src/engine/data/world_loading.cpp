@@ -46,6 +46,37 @@ std::vector<GameObject*> World::loadScene(std::string_view path) {
     return roots;
 }
 
+std::vector<GameObject*> World::reloadScene(std::string_view path) {
+    std::string rel = checkContentPath(*this, path, "scene");
+    json doc = readJsonFile(*this, rel);
+    {
+        Loader L(*this, rel);
+        ++impl_->building;
+        try {
+            L.buildScene(doc);
+            L.resolve();
+        } catch (...) {
+            --impl_->building;
+            Loader::discard(*this, L.created);
+            throw;
+        }
+        --impl_->building;
+        Loader::discard(*this, L.created);
+    }
+    // One root at a time: a teardown's callbacks may change which objects are left.
+    for (;;) {
+        GameObject* root = nullptr;
+        for (const auto& o : objects_)
+            if (!o->pendingDestroy_ && !o->transform().parent()) {
+                root = o.get();
+                break;
+            }
+        if (!root) break;
+        destroyNow(*root);
+    }
+    return loadScene(rel);
+}
+
 Prefab World::loadTemplate(std::string_view path) {
     std::string rel = checkContentPath(*this, path, "template");
     auto& cache = impl_->templates;
@@ -75,6 +106,27 @@ Prefab World::loadTemplate(std::string_view path) {
     --impl_->building;
     discardTree(*root);
     return {rel, data};
+}
+
+bool World::reloadTemplate(std::string_view path) {
+    std::string rel = checkContentPath(*this, path, "template");
+    auto& cache = impl_->templates;
+    auto it = cache.find(rel);
+    if (it == cache.end()) return false;
+    std::shared_ptr<detail::TemplateData> old = it->second;
+    cache.erase(it);
+    Prefab fresh;
+    try {
+        fresh = loadTemplate(rel);
+    } catch (...) {
+        cache[rel] = old;
+        throw;
+    }
+    // The new parse goes into the shared data, so the Prefabs already held (a level list) see it.
+    old->doc = std::move(fresh.data->doc);
+    old->rootName = fresh.data->rootName;
+    cache[rel] = old;
+    return true;
 }
 
 GameObject& World::instantiate(const Prefab& p, Transform* parent) {

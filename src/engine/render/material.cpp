@@ -154,8 +154,20 @@ std::shared_ptr<void> meshLoader(World& w, const std::string& rel) {
     return primitiveMesh(w, rel).shared();
 }
 
+// In place, so every renderer already drawing the material shows the new look at once.
+bool materialReloader(World& w, const std::string& rel) {
+    RenderAssets* assets = w.findService<RenderAssets>();
+    if (!assets) return false;
+    auto it = assets->materials.find(rel);
+    if (it == assets->materials.end()) return false;
+    std::shared_ptr<Material> fresh = parseMaterial(w, rel);
+    *it->second = *fresh;
+    return true;
+}
+
 struct RegisterLoaders {
     RegisterLoaders() {
+        registerAssetReloader(&materialReloader);
         registerAssetLoader(typeid(Material), &materialLoader);
         registerAssetLoader(typeid(Sprite), &spriteLoader);
         registerAssetLoader(typeid(Mesh), &meshLoader);

@@ -93,6 +93,14 @@ public:
     std::vector<GameObject*> loadScene(std::string_view path);
     /// Parses (once per world) and checks a template file; throws LoadError.
     Prefab loadTemplate(std::string_view path);
+    /// Re-reads a template the world has loaded after its file changed on disk: every Prefab of it then
+    /// builds the new data. False when the world never loaded it; throws LoadError and keeps the old
+    /// data when the new file does not load.
+    bool reloadTemplate(std::string_view path);
+    /// Between frames: every object in the world gives way to the scene file read again (the settings
+    /// store stays). The file is built once without callbacks first, so one that does not load throws
+    /// LoadError and leaves the running scene as it was.
+    std::vector<GameObject*> reloadScene(std::string_view path);
     /// A fresh object tree from a template; creation and activation callbacks run inside the call.
     GameObject& instantiate(const Prefab& p, Transform* parent = nullptr);
     GameObject& instantiate(const Prefab& p, Vec3 position, Quat rotation, Transform* parent = nullptr);
