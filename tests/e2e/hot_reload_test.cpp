@@ -107,7 +107,9 @@ TEST(HotReload, AMaterialChangesInPlaceAndTheMainSceneIsReloadedKeepingThePurse)
     // Every renderer holds the one material, so the colour changes without a rebuild of anything else.
     const char* const wood = "materials/bench_wood.json";
     Material* m = loadMaterial(r.world(), wood).get();
-    r.write("{\"color\": \"#ff0000\"}", wood);
+    // Saved the way many editors do: a temporary file renamed over the old one.
+    r.write("{\"color\": \"#ff0000\"}", "materials/bench_wood.json.tmp");
+    fs::rename(fs::path(r.content) / "materials/bench_wood.json.tmp", fs::path(r.content) / wood);
     EXPECT_TRUE(r.runUntil([&] { return m->color.g == 0; }));
     EXPECT_EQ(m->color.r, 1);
     r.write("{\"color\": 5}", wood);
