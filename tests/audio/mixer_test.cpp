@@ -1,6 +1,8 @@
 // The mixer and audio sources: levels and lengths in the mixed buffer, playing state, recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -206,7 +208,7 @@ TEST(AudioFrames, RecordsTheMixToAFloatWav) {
         World w;
         w.service<AudioMixer>().startRecording(path);
         auto& s = w.createObject("S").addComponent<AudioSource>();
-        s.playOneShot(constantClip("Loud", 0.01f, 3.0f));  // clipped to full scale in the file
+        s.playOneShot(constantClip("Loud", 0.01f, 3.0f));  // held to the limiter's ceiling in the file
         s.playOneShot(constantClip("Soft", 1.0f, -0.25f));
         w.runFrames(90, 1 / 60.f);
     }
@@ -236,8 +238,13 @@ TEST(AudioFrames, RecordsTheMixToAFloatWav) {
     EXPECT_EQ(u32(46), 72000u);
     EXPECT_EQ(std::string(&b[50], 4), "data");
     EXPECT_EQ(u32(54), 72000u * 8);
-    EXPECT_FLOAT_EQ(sample(0), 1.0f);
-    EXPECT_FLOAT_EQ(sample(2 * 480), -0.25f);
+    float loudest = 0;
+    for (size_t i = 0; i < 2 * 480; ++i) loudest = std::max(loudest, std::fabs(sample(i)));
+    EXPECT_FLOAT_EQ(loudest, AudioMixer::kLimiterCeiling) << "never full scale, never a clipped sample";
+    // Just after the peak the quiet clip is still ducked, then it comes back to its own level.
+    EXPECT_GT(sample(2 * 480), -0.25f);
+    EXPECT_LT(sample(2 * 480), 0.0f);
+    EXPECT_NEAR(sample(2 * 24000), -0.25f, 0.002f);
     EXPECT_FLOAT_EQ(sample(2 * 48000), 0.0f);
 }
 

@@ -204,10 +204,21 @@ void AudioMixer::mix(float* out, int frames) {
 }
 
 void AudioMixer::deliver(const float* block, int frames) {
-    // What the speakers would play: the sum, clipped to full scale.
+    // What the speakers would play: the sum through the master limiter. A frame louder than the
+    // ceiling pulls the gain down at once (no sample passes it), and the gain recovers over about
+    // 100 ms, so loud overlaps duck smoothly instead of clipping and quiet passages pass untouched.
     float* b = block_;
     if (b != block) std::copy(block, block + 2 * frames, b);
-    for (int i = 0; i < 2 * frames; ++i) b[i] = std::clamp(b[i], -1.0f, 1.0f);
+    float g = limiterGain_;
+    for (int i = 0; i < frames; ++i) {
+        float l = finiteOr(b[2 * i], 0), r = finiteOr(b[2 * i + 1], 0);
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        if (peak * g > kLimiterCeiling) g = kLimiterCeiling / peak;
+        b[2 * i] = l * g;
+        b[2 * i + 1] = r * g;
+        g += (1.0f - g) * kLimiterRelease;
+    }
+    limiterGain_ = g;
     if (output_) output_->write(b, frames);
     if (recorder_) recorder_->write(b, frames);
 }

@@ -36,6 +36,9 @@ public:
     static constexpr int kMaxVoices = 64;      // more at once steals the oldest
     static constexpr int kBlockFrames = 256;   // the frame's time is mixed and delivered in blocks of this
     static constexpr int kReleaseFrames = 96;  // stopped voices fade out over 2 ms instead of clicking
+    // The master bus never reaches full scale: peaks above the ceiling are held to it.
+    static constexpr float kLimiterCeiling = 0.95f;
+    static constexpr float kLimiterRelease = 1.0f / (0.1f * kRate);  // per frame: back to unity in ~100 ms
 
     explicit AudioMixer(World& w);
     ~AudioMixer() override;
@@ -89,8 +92,9 @@ private:
     World& world_;
     Voice voices_[kMaxVoices];
     float block_[kBlockFrames * 2] = {};
-    double due_ = 0;     // frames of real time owed since the mixer started
-    int64_t mixed_ = 0;  // frames mixed by frameEnd
+    float limiterGain_ = 1;  // the master limiter's gain, carried across blocks
+    double due_ = 0;         // frames of real time owed since the mixer started
+    int64_t mixed_ = 0;      // frames mixed by frameEnd
     uint64_t seq_ = 0;
     std::unique_ptr<AudioOutput> output_;
     std::unique_ptr<AudioOutput> recorder_;
