@@ -15,6 +15,7 @@
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "support/test_content.h"
 
 namespace sf {
@@ -155,6 +156,16 @@ TEST(Inspector, PicksEditsAndKeepsItsInputFromTheGame) {
     d.frame();
     EXPECT_NEAR(d.w->time().time() - before, 0.5f / 60.0f, 1e-5f);
     EXPECT_EQ(d.w->time().timeScale(), scale);
+
+    // Collider outlines go out as this frame's debug lines, only while asked for.
+    auto& lines = d.w->service<DebugLines>();
+    d.frame();
+    EXPECT_TRUE(lines.lines().empty());
+    d.insp->showColliders(true);
+    d.insp->frameTime(*d.w, 0);
+    EXPECT_GE(lines.lines().size(), 12u * 5) << "every bone of the ragdoll outlined";
+    d.frame();
+    d.insp->showColliders(false);
 
     // Closed, it lets the game have the pointer again.
     d.insp->setVisible(false);

@@ -361,12 +361,8 @@ void Inspector::draw(World& w, int drawW, int drawH) {
     drawH_ = drawH;
     if (!visible_) return;
     forgetDestroyed(w);
-    if (!wanted_.empty()) {
-        if (GameObject* g = w.find(wanted_)) {
-            selected_ = g;
-            wanted_.clear();
-        }
-    }
+    // The named object again whenever nothing is selected: the next level's one after this level goes.
+    if (!selected_ && !wanted_.empty()) selected_ = w.find(wanted_);
     items_.clear();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();

@@ -47,7 +47,8 @@ public:
     bool wantsOverlay() const { return overlay_; }
     void showColliders(bool on) { colliders_ = on; }
     void showContacts(bool on) { contacts_ = on; }
-    // Selects the first object of that name as soon as one exists (a level loads after the start).
+    // Selects the first object of that name whenever nothing is selected and one exists (a level
+    // loads after the start, and the next level brings a new one).
     void selectWhenFound(std::string name) { wanted_ = std::move(name); }
 
     // Where the last frame drew each field of the selected object ("Rigidbody/mass", window
