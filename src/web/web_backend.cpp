@@ -91,18 +91,27 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 
 }  // namespace
 
-WebBackend::~WebBackend() {
+// Every page event the game listens to, or (on = false) none of them.
+void WebBackend::listen(bool on) {
     const char* c = canvas_.c_str();
-    emscripten_set_mousedown_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchstart_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchmove_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchend_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_touchcancel_callback(c, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+    void* user = on ? this : nullptr;
+    const EM_BOOL capture = on ? EM_TRUE : EM_FALSE;
+    emscripten_set_mousedown_callback(c, user, capture, on ? onMouse : nullptr);
+    // Releases and moves outside the canvas still end a drag.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, user, capture, on ? onMouse : nullptr);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, user, capture,
+                                      on ? onMouse : nullptr);
+    emscripten_set_touchstart_callback(c, user, capture, on ? onTouch : nullptr);
+    emscripten_set_touchmove_callback(c, user, capture, on ? onTouch : nullptr);
+    emscripten_set_touchend_callback(c, user, capture, on ? onTouch : nullptr);
+    emscripten_set_touchcancel_callback(c, user, capture, on ? onTouch : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, capture, on ? onKey : nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, user, capture, on ? onKey : nullptr);
+    emscripten_set_visibilitychange_callback(user, capture, on ? onVisibility : nullptr);
+}
+
+WebBackend::~WebBackend() {
+    listen(false);
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
 }
 
@@ -127,18 +136,7 @@ bool WebBackend::open(World& w) {
         why = "The game cannot draw in this browser: " + error;
         return false;
     }
-    const char* c = canvas_.c_str();
-    emscripten_set_mousedown_callback(c, this, EM_TRUE, onMouse);
-    // Releases and moves outside the canvas still end a drag.
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, onMouse);
-    emscripten_set_touchstart_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchmove_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchend_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_touchcancel_callback(c, this, EM_TRUE, onTouch);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
-    emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
+    listen(true);
     fit(w);
     w.service<AudioMixer>();  // opens Web Audio now; it plays from the first tap
     return true;

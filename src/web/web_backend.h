@@ -34,6 +34,7 @@ public:
 
 private:
     void fit(World& w);
+    void listen(bool on);
 
     std::string canvas_;
     std::vector<Event> events_;
