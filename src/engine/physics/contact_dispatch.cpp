@@ -13,34 +13,36 @@ class PhysicsDispatch {
 public:
     static void trigger(World& w, GameObject& go, Collider& other, ContactPhase ph) {
         static const char* names[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
-        const auto& comps = go.components();
-        for (size_t i = 0; i < comps.size(); ++i) {
-            Component* c = comps[i].get();
-            if (c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
-            w.guarded(c, names[static_cast<int>(ph)], [&] {
-                if (ph == ContactPhase::Begin)
-                    c->OnTriggerEnter(other);
-                else if (ph == ContactPhase::Stay)
-                    c->OnTriggerStay(other);
-                else
-                    c->OnTriggerExit(other);
-            });
-        }
+        each(w, go, names[static_cast<int>(ph)], [&](Component& c) {
+            if (ph == ContactPhase::Begin)
+                c.OnTriggerEnter(other);
+            else if (ph == ContactPhase::Stay)
+                c.OnTriggerStay(other);
+            else
+                c.OnTriggerExit(other);
+        });
     }
     static void collision(World& w, GameObject& go, const Collision& col, ContactPhase ph) {
         static const char* names[] = {"OnCollisionEnter", "OnCollisionStay", "OnCollisionExit"};
+        each(w, go, names[static_cast<int>(ph)], [&](Component& c) {
+            if (ph == ContactPhase::Begin)
+                c.OnCollisionEnter(col);
+            else if (ph == ContactPhase::Stay)
+                c.OnCollisionStay(col);
+            else
+                c.OnCollisionExit(col);
+        });
+    }
+
+private:
+    // Every live, enabled component of the object, each call guarded on its own.
+    template <class F>
+    static void each(World& w, GameObject& go, const char* where, F&& call) {
         const auto& comps = go.components();
         for (size_t i = 0; i < comps.size(); ++i) {
             Component* c = comps[i].get();
             if (c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
-            w.guarded(c, names[static_cast<int>(ph)], [&] {
-                if (ph == ContactPhase::Begin)
-                    c->OnCollisionEnter(col);
-                else if (ph == ContactPhase::Stay)
-                    c->OnCollisionStay(col);
-                else
-                    c->OnCollisionExit(col);
-            });
+            w.guarded(c, where, [&] { call(*c); });
         }
     }
 };
