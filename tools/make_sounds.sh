@@ -63,8 +63,25 @@ note "$tmp/l3.wav" 0.22 349.23 square
 sx -n "${fmt[@]}" "$tmp/l4.wav" synth 0.5 square 329.63:300 fade q 0.005 0.5 0.35
 sx "$tmp/l1.wav" "$tmp/l2.wav" "$tmp/l3.wav" "$tmp/l4.wav" "${fmt[@]}" "$out/Lose.wav" lowpass 2500 gain -n -3
 
-for f in Nani RedEyes Slap Click Whoosh Coins Land Win Lose; do
+# Boing: a springy rise with a fast wobble, for the trampoline.
+sx -n "${fmt[@]}" "$out/Boing.wav" synth 0.5 sine 140:420 synth 0.5 sine fmod 11 fade q 0.006 0.5 0.3 \
+  lowpass 4000 gain -n -1
+
+# NewBest: a short bright sting, two quick notes into a high chord.
+note "$tmp/b1.wav" 0.07 1046.5 triangle
+note "$tmp/b2.wav" 0.07 1318.5 triangle
+sx -n "${fmt[@]}" "$tmp/b3.wav" synth 0.5 triangle 1568 synth 0.5 sine mix 2093 synth 0.5 sine mix 2637 \
+  fade q 0.004 0.5 0.4
+sx "$tmp/b1.wav" "$tmp/b2.wav" "$tmp/b3.wav" "${fmt[@]}" "$out/NewBest.wav" lowpass 6000 echo 0.8 0.6 60 0.25 \
+  gain -n -1
+
+# SlowMo: a low whoosh that bends down as time slows.
+sx -n "${fmt[@]}" "$tmp/sm_air.wav" synth 1.0 pinknoise bandpass 1400 1000h bend 0.1,-1500,0.8 lowpass 2500
+sx -n "${fmt[@]}" "$tmp/sm_tone.wav" synth 1.0 sine 220:45 vol 0.4
+sx -m "$tmp/sm_air.wav" "$tmp/sm_tone.wav" "${fmt[@]}" "$out/SlowMo.wav" fade q 0.12 1.0 0.55 gain -n -1
+
+for f in Nani RedEyes Slap Click Whoosh Coins Land Win Lose Boing NewBest SlowMo; do
   size=$(stat -c %s "$out/$f.wav")
   [ "$size" -le 61440 ] || { echo "make_sounds: $out/$f.wav is $size bytes (limit 60 KB)" >&2; exit 1; }
 done
-echo "make_sounds: wrote 9 clips to $out"
+echo "make_sounds: wrote 12 clips to $out"

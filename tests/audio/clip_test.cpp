@@ -172,7 +172,8 @@ TEST(AudioClip, BadFilesNameTheFileAndTheFault) {
 }
 
 TEST(AudioClip, TheGamesSoundsLoad) {
-    for (const char* n : {"Nani", "RedEyes", "Slap", "Click", "Whoosh", "Coins", "Land", "Win", "Lose"}) {
+    for (const char* n : {"Nani", "RedEyes", "Slap", "Click", "Whoosh", "Coins", "Land", "Win", "Lose",
+                          "Boing", "NewBest", "SlowMo"}) {
         SCOPED_TRACE(n);
         auto c = AudioClip::loadWav(std::string(SLAPFLY_CONTENT_DIR) + "/sounds/" + n + ".wav");
         EXPECT_EQ(c->name(), n);

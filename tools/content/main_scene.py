@@ -154,8 +154,8 @@ def make_main_scene(levels):
                                    "MaxUpgrade": mx, "a": a, "b": b}
     upgrades = {"type": "UpgradeSystem", "units": [unit(u["name"], u["a"], u["b"], u["cap"]) for u in UPGRADES],
                 "Menus": [{"Name": "Shop", "MainUiAnimation": "#shopTween", "ProgressUnitsStart": 0, "progressUnitsCount": 2}]}
-    sounds = ["Nani", "RedEyes", "Slap", "Click", "Coins", "Land", "Lose", "Win", "Whoosh"]
-    vol = {"Click": 0.6, "Land": 0.7, "Whoosh": 0.8}
+    sounds = ["Nani", "RedEyes", "Slap", "Click", "Coins", "Land", "Lose", "Win", "Whoosh", "Boing", "NewBest", "SlowMo"]
+    vol = {"Click": 0.6, "Land": 0.7, "Whoosh": 0.8, "Boing": 0.6, "NewBest": 0.7, "SlowMo": 0.6}
     audio = {"type": "AudioSystem", "Audios": [{"Name": s, "Clip": f"sounds/{s}.wav", "Volume": vol.get(s, 1.0), "Pitch": 1} for s in sounds]}
     objects = [
         sun, rig, init_pos, canvas,
