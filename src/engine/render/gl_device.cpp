@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "render/gl_shaders.h"
 #include "render/gl_state.h"
@@ -55,6 +56,36 @@ void clampedLinear(bool mipmaps) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Every mip level a 2x2 box filter of the one above (edge texels repeat on odd sizes), made on the CPU:
+// a software driver's glGenerateMipmap draws through its blitter and compiles shaders for it, which was
+// most of the first frame's time there.
+void uploadWithMipmaps(int w, int h, const uint8_t* px) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    std::vector<uint8_t> above, level;
+    const uint8_t* src = px;
+    for (int lv = 1; w > 1 || h > 1; ++lv) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        level.resize(static_cast<size_t>(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y) {
+            const uint8_t* r0 = src + static_cast<size_t>(std::min(2 * y, h - 1)) * w * 4;
+            const uint8_t* r1 = src + static_cast<size_t>(std::min(2 * y + 1, h - 1)) * w * 4;
+            uint8_t* d = &level[static_cast<size_t>(y) * nw * 4];
+            for (int x = 0; x < nw; ++x) {
+                const size_t x0 = static_cast<size_t>(std::min(2 * x, w - 1)) * 4;
+                const size_t x1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * 4;
+                for (int c = 0; c < 4; ++c)
+                    d[x * 4 + c] =
+                        static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, lv, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        above.swap(level);
+        src = above.data();
+        w = nw;
+        h = nh;
+    }
 }
 
 // A soft round spot: alpha falls from the middle; `hardness` is the solid part of the radius.
@@ -239,9 +270,7 @@ GLuint GlDevice::State::sprite(const AssetBase& a, const Sprite& s) {
     g.owner = a.ptr;
     g.version = s.version;
     glBindTexture(GL_TEXTURE_2D, g.tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 s.pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadWithMipmaps(s.width, s.height, s.pixels.data());
     clampedLinear(true);
     return g.tex;
 }
