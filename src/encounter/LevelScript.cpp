@@ -113,7 +113,8 @@ void LevelScript::describe(TypeInfo<LevelScript>& t) {
         .field("CollectedMoney", &LevelScript::CollectedMoney)
         .field("BestScoreLine", &LevelScript::BestScoreLine)
         .field("BestScore", &LevelScript::BestScore)
-        .field("bestScore", &LevelScript::bestScore);
+        .field("bestScore", &LevelScript::bestScore)
+        .field("WaitForMenu", &LevelScript::WaitForMenu);
     t.method("Slap", &LevelScript::Slap)
         .method("Collect", &LevelScript::Collect)
         .method("PayOut", &LevelScript::PayOut)
@@ -150,15 +151,23 @@ void LevelScript::Start() {
     } else {
         BestScoreLine->gameObject().setActive(false);
     }
-    if (scenario != Scenario::bensh)
-        WalkStart();
-    else
+    if (scenario == Scenario::bensh)
         benchSenarioStart();
+    else if (WaitForMenu && MainMenuUp())
+        HoldWalk();
+    else
+        WalkStart();
 }
 
 void LevelScript::Update() {
     MainUpdeat();
-    if (scenario != Scenario::bensh) WalkUpdate();
+    if (scenario == Scenario::bensh) return;
+    if (walkHeld_) {
+        if (MainMenuUp()) return;
+        walkHeld_ = false;
+        WalkStart();
+    }
+    WalkUpdate();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +186,26 @@ void LevelScript::WalkStart() {
     gm.camControl.CameraDistance = 0;
     gm.StartGame();
     UpgradeButtons->setActive(true);
+    cheaterlooking->weight = 0;
+    PlayerGirllooking->weight = 0;
+    SetAllActive(ObjectsToRemoveOnSlap, false);
+    TimingHolder->speed = AnimationsSpeed;
+}
+
+bool LevelScript::MainMenuUp() const {
+    const GameManager* gm = GameManager::inst.get();
+    return gm && gm->UI.MainMenu && gm->UI.MainMenu->activeInHierarchy();
+}
+
+// Starting play here would take the menu away before a returning player ever saw it.
+void LevelScript::HoldWalk() {
+    walkHeld_ = true;
+    GameManager& gm = *GameManager::inst;
+    gm.FollowingTarget = false;
+    gm.camControl.CameraTarget = PlayerForwardWalking;
+    gm.camControl.CameraOffset = Vec3{0, 0, 0};
+    gm.camControl.CameraDistance = 0;
+    UpgradeButtons->setActive(false);
     cheaterlooking->weight = 0;
     PlayerGirllooking->weight = 0;
     SetAllActive(ObjectsToRemoveOnSlap, false);

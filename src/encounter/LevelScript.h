@@ -73,6 +73,9 @@ public:
     Ref<Transform> BestScoreLine;
     Ref<TextMesh> BestScore;
     float bestScore = 0;  // metres, saved as "bestS"
+    // Walking: built under the main menu, the level stands in the picture until PLAY closes the menu,
+    // instead of starting play (and taking the menu away) on its first frame.
+    bool WaitForMenu = false;
 
     // The level's controls
     void Slap();
@@ -97,6 +100,8 @@ private:
 
     void benchSenarioStart();
     void WalkStart();
+    bool MainMenuUp() const;
+    void HoldWalk();
     void MainUpdeat();
     void WalkUpdate();
 
@@ -107,6 +112,7 @@ private:
     Routine WalkSlapScenarior();
     Routine WaitForStopMoving();
 
+    bool walkHeld_ = false;    // built under the main menu; WalkStart waits for it to close
     bool payoutPaid_ = false;  // PayOut ran for the payout on show, so Collect does not pay it again
 };
 

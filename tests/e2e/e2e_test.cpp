@@ -263,7 +263,8 @@ TEST_F(Loop, WinsALossAndAPauseLeaveFlagsPanelsAndLevelsConsistent) {
     EXPECT_EQ(level().scenario, Scenario::Walking) << "the counter's next template is the walking street";
     EXPECT_EQ(store.getFloat("bestS"), static_cast<float>(dist1));
 
-    // Level 2 (walking): pause holds the walk; resume lets it go on.
+    // Level 2 (walking): it waits under the menu for PLAY; pause holds the walk; resume lets it go on.
+    tap("PlayButton");
     w.runFrames(30, 1 / 60.0f);
     tap("PauseButton");
     EXPECT_EQ(w.time().timeScale(), 0);
@@ -284,6 +285,7 @@ TEST_F(Loop, WinsALossAndAPauseLeaveFlagsPanelsAndLevelsConsistent) {
     EXPECT_FALSE(w.find("LoseMenu"));
     EXPECT_NE(LevelScript::init.get(), lost);
     EXPECT_EQ(store.getInt("Level"), 1) << "a loss does not advance the counter";
+    tap("PlayButton");
 
     // The retried level is won normally: the earlier loss left no flag that would swallow the win.
     const int purse = gm().Money;

@@ -60,6 +60,7 @@ protected:
 TEST_F(LevelEnds, PauseKeepsSlowMotionAndTheThrowsClock) {
     open(1);
     ASSERT_EQ(level().scenario, Scenario::Walking);
+    tap("PlayButton");
     ASSERT_TRUE(waitFor([&] { return w->time().timeScale() == 0.2f; })) << "the slap was never awaited";
     tap("PauseButton");
     EXPECT_EQ(w->time().timeScale(), 0);
@@ -125,6 +126,7 @@ TEST_F(LevelEnds, ACollectedPayoutSurvivesClosingOrLeavingFromTheWinWait) {
 // A loss left by the menu before its panel: the panel never shows over the next level.
 TEST_F(LevelEnds, MenuDuringTheLossWaitDropsTheLossPanel) {
     open(1);
+    tap("PlayButton");
     ASSERT_TRUE(waitFor([&] { return gm().isLost; }, 30)) << "no trip without a slap";
     tap("PauseButton");
     tap("BackButton");

@@ -2,7 +2,7 @@
 import math
 
 from .cast import character, fbik, lookik
-from .objects import FILL, button, call, find, gm, img, label, mesh, obj, rt, set_active, ui
+from .objects import CLICK, FILL, button, call, find, gm, img, label, mesh, obj, rt, set_active, ui
 from .levels import SKY
 from .scenery import bench, park, street, trampoline
 
@@ -55,6 +55,9 @@ def level_canvas(scenario, prompt_text, bonus):
         slap_calls += [gm("Vibrate", 0)]
     kids = [
         ui("SlapPrompt", rt(**FILL), id="prompt", children=[
+            # Players tap anywhere: a screen-wide catcher behind the button (and under the HUD, whose
+            # canvas is on top) does what the button does, and lives and dies with the prompt.
+            ui("TapAnywhere", rt(**FILL), [img([1, 1, 1, 0], sprite=None), {"type": "Button", "onClick": [CLICK] + slap_calls}]),
             button("SlapButton", rt((0.5, 0), pos=(0, 150), size=(340, 120)), "#ff4f6d", "SLAP!", slap_calls, caption_size=64),
             # Over the button, between it and the meter; the main menu's PLAY covers both on a bench level.
             ui("Hint", rt((0.5, 0), pos=(0, HINT_Y), size=(hint_width(prompt_text), 48)), [img([0, 0, 0, 0.5], raycast=False)],
@@ -176,7 +179,7 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
               "ApplyUpgradeForce": upgrade, "PlayerForwardWalking": "#walkPair", "GirlForwardWalking": "#walkOther",
               "WalkSpeed": walk_speed, "cheaterlooking": "#guyLook", "PlayerGirllooking": "#girlLook",
               "RedEye": "#redEye", "UpgradeButtons": "#upgrades", "CollectButton": "#collect",
-              "CollectedMoneyText": "#payout", "BestScoreLine": "#bestLine", "BestScore": "#bestText"}]
+              "CollectedMoneyText": "#payout", "BestScoreLine": "#bestLine", "BestScore": "#bestText", "WaitForMenu": True}]
     nani = obj("Nani", (0.36, 2.3, 0), id="nani", active=False)
     kids = [render_settings(*look), obj("Scenery", children=street(theme)), couple, walker, ragdoll_instance((0.36, 0, 0)),
             distance_label(), best_marker(), nani, level_canvas(1, "TAP WHEN THE HAND IS GREEN!", bonus)] + obs + \

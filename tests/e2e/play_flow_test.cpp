@@ -1,0 +1,140 @@
+// The main scene's flow as a player meets it: the menu every level starts from, and the slap that a
+// tap anywhere on the screen gives.
+#include <memory>
+
+#include "e2e_fixture.h"
+#include "encounter/LevelScript.h"
+#include "flow/GameManager.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace sfe {
+namespace {
+
+using namespace sf;
+
+class PlayFlow : public ::testing::Test {
+protected:
+    TempDir data;
+    std::unique_ptr<World> w;
+
+    // The main scene on a store whose counter is `level` (a returning player at that level).
+    void open(int level) {
+        w.reset();
+        WorldOptions o;
+        o.dataDir = data.path.string();
+        w = std::make_unique<World>(o);
+        w->log().capture(true);
+        w->settings().setInt("Level", level);
+        w->loadScene("scenes/main.json");
+        w->runFrames(3, 1 / 60.0f);
+    }
+    GameManager& gm() { return *GameManager::inst; }
+    LevelScript& level() { return *LevelScript::init; }
+    GameObject* visible(const char* name) { return visibleIn(*w, name); }
+    template <class F>
+    bool waitFor(F&& done, float seconds = 60) {
+        return waitIn(*w, done, seconds);
+    }
+    bool shown(const char* name) {
+        GameObject* o = w->find(name);
+        return o && o->activeInHierarchy();
+    }
+    // A tap in the middle of the screen, well away from SLAP! and the HUD.
+    void tapMiddle() {
+        const Vec2 p{w->screenWidth() * 0.5f, w->screenHeight() * 0.5f};
+        if (GameObject* slap = visible("SlapButton")) {
+            Vec2 lo, size;
+            RectTransform::of(*slap)->screenRect(lo, size);
+            ASSERT_FALSE(p.x >= lo.x && p.x <= lo.x + size.x && p.y >= lo.y && p.y <= lo.y + size.y);
+        }
+        w->input().press(p);
+        w->input().release();
+        w->frame(1 / 60.0f);
+    }
+};
+
+// Counters 0..4 are the five templates: two bench levels, three walking ones.
+TEST_F(PlayFlow, AReturningPlayerStartsEveryLevelKindFromTheMainMenu) {
+    const struct {
+        int counter;
+        Scenario scenario;
+    } cases[] = {{0, Scenario::bensh},
+                 {1, Scenario::Walking},
+                 {2, Scenario::Walking},
+                 {3, Scenario::bensh},
+                 {4, Scenario::Walking}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        open(c.counter);
+        ASSERT_EQ(level().scenario, c.scenario);
+        w->runFrames(120, 1 / 60.0f);
+        EXPECT_TRUE(visible("PlayButton")) << "no main menu";
+        EXPECT_FALSE(gm().isPlaying);
+        EXPECT_FALSE(shown("GamePlayMenu"));
+        EXPECT_FALSE(level().StartCheating) << "the couple walked on under the menu";
+        EXPECT_FALSE(shown("SlapPrompt") && visible("SlapButton"));
+
+        tapIn(*w, "PlayButton");
+        EXPECT_TRUE(gm().isPlaying);
+        EXPECT_FALSE(shown("MainMenu"));
+        EXPECT_TRUE(waitFor([&] { return visible("SlapButton") != nullptr; }, 10)) << "no slap offered";
+        EXPECT_FALSE(gm().isLost);
+    }
+}
+
+// A walking level reached from a won bench level's CLAIM waits at the menu too.
+TEST_F(PlayFlow, ClaimOnABenchLevelLeadsToTheMenuOverTheWalkingLevel) {
+    open(0);
+    tapIn(*w, "PlayButton");
+    ASSERT_TRUE(waitFor([&] { return visible("SlapButton") && level().Power >= 0.95f; }));
+    tapIn(*w, "SlapButton");
+    ASSERT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; }));
+    tapIn(*w, "CollectTap");
+    tapIn(*w, "ClaimButton");
+    w->runFrames(240, 1 / 60.0f);
+    ASSERT_EQ(level().scenario, Scenario::Walking);
+    EXPECT_TRUE(visible("PlayButton"));
+    EXPECT_FALSE(level().StartCheating);
+    EXPECT_FALSE(gm().isLost);
+}
+
+// Away from SLAP! a tap slaps exactly while the slap is offered; the HUD's controls keep their taps.
+TEST_F(PlayFlow, ATapAnywhereSlapsOnlyWhileTheSlapIsOffered) {
+    // Walking: nothing while they walk, the slap once time has slowed for it.
+    open(1);
+    tapMiddle();
+    EXPECT_TRUE(gm().isPlaying == false && visible("PlayButton")) << "a tap on the menu started play";
+    tapIn(*w, "PlayButton");
+    w->runFrames(20, 1 / 60.0f);
+    tapMiddle();
+    EXPECT_FALSE(level().Slapped);
+    EXPECT_FALSE(level().RedEye->activeSelf());
+    ASSERT_TRUE(waitFor([&] { return visible("SlapButton") != nullptr; }, 10));
+    tapIn(*w, "PauseButton");
+    EXPECT_TRUE(shown("PauseMenu")) << "the tap catcher took the pause button's tap";
+    EXPECT_FALSE(level().Slapped);
+    tapIn(*w, "ResumeButton");
+    tapMiddle();
+    EXPECT_TRUE(level().Slapped);
+    EXPECT_TRUE(level().RedEye->activeSelf());
+    EXPECT_EQ(w->time().timeScale(), 1.0f);
+    EXPECT_FALSE(shown("SlapPrompt"));
+
+    // Bench: the first tap after PLAY starts her approach, as SLAP! does; the menu's backdrop keeps
+    // it from starting under the menu.
+    open(0);
+    tapMiddle();
+    EXPECT_TRUE(shown("SlapPrompt"));
+    EXPECT_FALSE(level().GirlPlayerAnim->getBool("Stand"));
+    tapIn(*w, "PlayButton");
+    tapMiddle();
+    EXPECT_FALSE(shown("SlapPrompt"));
+    EXPECT_TRUE(level().GirlPlayerAnim->getBool("Stand"));
+    ASSERT_TRUE(waitFor([&] { return level().Slapped; }, 15)) << "the approach never threw";
+    tapMiddle();  // now a drag to steer, never a second slap
+    EXPECT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; }));
+}
+
+}  // namespace
+}  // namespace sfe
