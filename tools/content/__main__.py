@@ -28,6 +28,7 @@ def generate():
         output.write(path, build(row))
         paths.append(path)
     make_main_scene(paths)
+    output.write_manifest()
 
 
 def show_diff(rel):

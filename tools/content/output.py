@@ -1,10 +1,14 @@
 """Where generated files go: every file is built in memory first, then written to content/ or compared with it."""
 import json
+import os
 import struct
 import zlib
 from pathlib import Path
 
-CONTENT = Path(__file__).resolve().parent.parent.parent / "content"
+from . import overrides
+
+# SLAPFLY_CONTENT: another copy of content/ to write or check (tests run the generator on one).
+CONTENT = Path(os.environ.get("SLAPFLY_CONTENT") or Path(__file__).resolve().parent.parent.parent / "content")
 
 # Folders the generator owns whole: a file there that it did not write is left over from an older table.
 OWNED = ("anim/characters", "templates/emoji", "templates/fx", "templates/levels")
@@ -23,7 +27,15 @@ def write_text(rel, text):
 
 
 def write(rel, data):
-    write_text(rel, json.dumps(data, indent=1) + "\n")
+    """A JSON file, with the designers' saved edits to it (content/overrides/<rel>) merged last."""
+    write_text(rel, json.dumps(overrides.merge(CONTENT, rel, data), indent=1) + "\n")
+
+
+def write_manifest():
+    """content/generated.txt: what this run made, so the inspector knows which saves need an override."""
+    names = "".join(rel + "\n" for rel in files)
+    write_text("generated.txt", "# written by python3 -m tools.content; edits to these files are kept in "
+               "overrides/<path>\n" + names)
 
 
 def write_png(rel, w, h, pixel):

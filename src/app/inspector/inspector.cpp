@@ -15,6 +15,7 @@
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "data/edit_set.h"
 #include "engine/physics/physics_system.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -29,40 +30,44 @@ class FieldEditor final : public FieldVisitor {
 public:
     explicit FieldEditor(GameObject*& select) : select_(select) {}
     const char* label = "";
+    bool changed = false;                           // a widget of the field being visited changed its value
     std::vector<Inspector::Item>* items = nullptr;  // where each field went, when recorded
     std::string prefix;
     std::span<const EnumName> names;
 
-    void visit(bool& v) override { ImGui::Checkbox(label, &v); }
-    void visit(int32_t& v) override { ImGui::DragInt(label, &v); }
-    void visit(float& v) override { ImGui::DragFloat(label, &v, 0.01f, 0, 0, "%.3f"); }
-    void visit(std::string& v) override { ImGui::InputText(label, &v); }
-    void visit(Vec2& v) override { ImGui::DragFloat2(label, &v.x, 0.01f, 0, 0, "%.3f"); }
-    void visit(Vec3& v) override { ImGui::DragFloat3(label, &v.x, 0.01f, 0, 0, "%.3f"); }
+    void visit(bool& v) override { changed |= ImGui::Checkbox(label, &v); }
+    void visit(int32_t& v) override { changed |= ImGui::DragInt(label, &v); }
+    void visit(float& v) override { changed |= ImGui::DragFloat(label, &v, 0.01f, 0, 0, "%.3f"); }
+    void visit(std::string& v) override { changed |= ImGui::InputText(label, &v); }
+    void visit(Vec2& v) override { changed |= ImGui::DragFloat2(label, &v.x, 0.01f, 0, 0, "%.3f"); }
+    void visit(Vec3& v) override { changed |= ImGui::DragFloat3(label, &v.x, 0.01f, 0, 0, "%.3f"); }
     void visit(Quat& q) override {
         Vec3 e = q.eulerAngles();
-        if (ImGui::DragFloat3(label, &e.x, 0.5f, 0, 0, "%.1f")) q = Quat::euler(e);
+        if (ImGui::DragFloat3(label, &e.x, 0.5f, 0, 0, "%.1f")) {
+            q = Quat::euler(e);
+            changed = true;
+        }
     }
-    void visit(Color& c) override { ImGui::ColorEdit4(label, &c.r); }
+    void visit(Color& c) override { changed |= ImGui::ColorEdit4(label, &c.r); }
     void visit(Gradient& g) override {
         if (!ImGui::TreeNode(label)) return;
         for (size_t i = 0; i < g.colorKeys.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            ImGui::DragFloat("time", &g.colorKeys[i].time, 0.01f, 0, 1);
-            ImGui::ColorEdit3("colour", &g.colorKeys[i].color.r);
+            changed |= ImGui::DragFloat("time", &g.colorKeys[i].time, 0.01f, 0, 1);
+            changed |= ImGui::ColorEdit3("colour", &g.colorKeys[i].color.r);
             ImGui::PopID();
         }
         for (size_t i = 0; i < g.alphaKeys.size(); ++i) {
             ImGui::PushID(static_cast<int>(1000 + i));
-            ImGui::DragFloat("time", &g.alphaKeys[i].time, 0.01f, 0, 1);
-            ImGui::DragFloat("alpha", &g.alphaKeys[i].alpha, 0.01f, 0, 1);
+            changed |= ImGui::DragFloat("time", &g.alphaKeys[i].time, 0.01f, 0, 1);
+            changed |= ImGui::DragFloat("alpha", &g.alphaKeys[i].alpha, 0.01f, 0, 1);
             ImGui::PopID();
         }
         ImGui::TreePop();
     }
     void visitEnum(int32_t& v) override {
         if (names.empty()) {
-            ImGui::DragInt(label, &v);
+            changed |= ImGui::DragInt(label, &v);
             return;
         }
         const char* current = "?";
@@ -70,7 +75,10 @@ public:
             if (n.value == v) current = n.name;
         if (!ImGui::BeginCombo(label, current)) return;
         for (const EnumName& n : names) {
-            if (ImGui::Selectable(n.name, n.value == v)) v = n.value;
+            if (ImGui::Selectable(n.name, n.value == v)) {
+                v = n.value;
+                changed = true;
+            }
         }
         ImGui::EndCombo();
     }
@@ -104,9 +112,15 @@ public:
             label = outer;
             ImGui::PopID();
         }
-        if (ImGui::SmallButton("+")) l.resize(l.size() + 1);
+        if (ImGui::SmallButton("+")) {
+            l.resize(l.size() + 1);
+            changed = true;
+        }
         ImGui::SameLine();
-        if (l.size() > 0 && ImGui::SmallButton("-")) l.resize(l.size() - 1);
+        if (l.size() > 0 && ImGui::SmallButton("-")) {
+            l.resize(l.size() - 1);
+            changed = true;
+        }
         ImGui::TreePop();
     }
     void visitRecord(const RecordDesc& d, void* rec) override {
@@ -115,15 +129,22 @@ public:
         ImGui::TreePop();
     }
 
-    // The fields of a record or component, in registration order.
+    // The fields of a record or component, in registration order. A component's field that changed is
+    // noted in `edits` (the whole field: a list or record is saved whole).
     void fields(const RecordDesc& d, void* owner) {
         const char* outer = label;
         auto outerNames = names;
+        const bool outerChanged = changed;
+        const bool top = depth_++ == 0;
+        bool any = false;
         for (const FieldDesc& f : d.fields) {
             ImGui::PushID(f.name.c_str());
             label = f.name.c_str();
             names = f.enumNames;
+            changed = false;
             f.visit(owner, *this, f);
+            any |= changed;
+            if (top && changed && edits && component) edits->component(*component, f.name);
             if (items) {
                 const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
                 items->push_back({prefix + f.name, a.x, a.y, b.x, b.y});
@@ -132,10 +153,15 @@ public:
         }
         label = outer;
         names = outerNames;
+        changed = outerChanged || any;
+        --depth_;
     }
+    EditSet* edits = nullptr;
+    Component* component = nullptr;
 
 private:
     GameObject*& select_;
+    int depth_ = 0;
 };
 
 bool hasText(const std::string& hay, const std::string& needle) {
@@ -239,7 +265,8 @@ void Inspector::queueGizmos(World& w) {
     }
 }
 
-Inspector::Inspector(void* sdlWindow, void* glContext) : window_(sdlWindow) {
+Inspector::Inspector(void* sdlWindow, void* glContext)
+    : window_(sdlWindow), edits_(std::make_unique<EditSet>()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -295,6 +322,12 @@ bool Inspector::handleEvent(World& w, const void* ev) {
         case SDL_MOUSEWHEEL:
             return true;
         case SDL_KEYDOWN:
+            // The event's own modifiers: SDL's polled state misses pushed or replayed keys.
+            if (e.key.keysym.sym == SDLK_s && (e.key.keysym.mod & KMOD_CTRL)) {
+                save(w);
+                return true;
+            }
+            return io.WantCaptureKeyboard;
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
             return io.WantCaptureKeyboard;
@@ -416,24 +449,73 @@ void Inspector::drawTree(World& w) {
     ImGui::EndChild();
 }
 
+size_t Inspector::pendingEdits() const {
+    return edits_->size();
+}
+
+void Inspector::save(World& w) {
+    const SaveReport r = saveEdits(w, *edits_);
+    std::string msg;
+    for (const std::string& f : r.written) msg += "saved " + f + "\n";
+    for (const std::string& e : r.errors) msg += "NOT SAVED: " + e + "\n";
+    for (const std::string& n : r.notSaved) msg += "cannot save " + n + "\n";
+    if (msg.empty()) msg = "nothing to save: every edit matches its file\n";
+    saveFailed_ = !r.errors.empty() || !r.notSaved.empty();
+    saveMessage_ = msg.substr(0, msg.size() - 1);
+    w.log().write("inspector: " + saveMessage_);
+}
+
 void Inspector::drawObject(World& w) {
-    (void)w;
+    const size_t pending = edits_->size();
+    const std::string label = "Save (" + std::to_string(pending) + ")";
+    ImGui::BeginDisabled(pending == 0);
+    if (ImGui::Button(label.c_str())) save(w);
+    ImGui::EndDisabled();
+    if (record_) {
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        items_.push_back({"save", a.x, a.y, b.x, b.y});
+    }
+    ImGui::SameLine();
+    ImGui::TextDisabled("Ctrl+S: edits back to their files");
+    if (!saveMessage_.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text,
+                              saveFailed_ ? ImVec4(1, 0.55f, 0.4f, 1) : ImVec4(0.5f, 1, 0.6f, 1));
+        ImGui::TextWrapped("%s", saveMessage_.c_str());
+        ImGui::PopStyleColor();
+    }
+    ImGui::Separator();
     GameObject* g = selected_;
     if (!g) return ImGui::TextDisabled("click an object or pick one in the tree");
     ImGui::TextUnformatted(g->path().c_str());
-    ImGui::InputText("name", &g->name);
-    ImGui::InputText("tag", &g->tag);
-    ImGui::InputInt("layer", &g->layer);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.65f, 0.65f, 0.65f, 1));
+    ImGui::TextWrapped("saves to %s", savedWhere(w, *g).c_str());
+    ImGui::PopStyleColor();
+    if (ImGui::InputText("name", &g->name)) edits_->object(*g, "name");
+    if (ImGui::InputText("tag", &g->tag)) edits_->object(*g, "tag");
+    if (ImGui::InputInt("layer", &g->layer)) edits_->object(*g, "layer");
     bool active = g->activeSelf();
-    if (ImGui::Checkbox("active", &active)) g->setActive(active);
+    if (ImGui::Checkbox("active", &active)) {
+        g->setActive(active);
+        edits_->object(*g, "active");
+    }
     if (ImGui::CollapsingHeader("Transform", ImGuiTreeNodeFlags_DefaultOpen)) {
         Transform& t = g->transform();
         Vec3 p = t.localPosition(), e = t.localEulerAngles(), s = t.localScale();
-        if (ImGui::DragFloat3("position", &p.x, 0.01f, 0, 0, "%.3f")) t.setLocalPosition(p);
-        if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%.1f")) t.setLocalEulerAngles(e);
-        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%.3f")) t.setLocalScale(s);
+        if (ImGui::DragFloat3("position", &p.x, 0.01f, 0, 0, "%.3f")) {
+            t.setLocalPosition(p);
+            edits_->object(*g, "position");
+        }
+        if (ImGui::DragFloat3("rotation", &e.x, 0.5f, 0, 0, "%.1f")) {
+            t.setLocalEulerAngles(e);
+            edits_->object(*g, "rotation");
+        }
+        if (ImGui::DragFloat3("scale", &s.x, 0.01f, 0, 0, "%.3f")) {
+            t.setLocalScale(s);
+            edits_->object(*g, "scale");
+        }
     }
     FieldEditor ed(selected_);
+    ed.edits = edits_.get();
     if (record_) ed.items = &items_;
     int i = 0;
     for (const auto& c : g->components()) {
@@ -442,8 +524,12 @@ void Inspector::drawObject(World& w) {
         ImGui::PushID(i++);
         if (ImGui::CollapsingHeader(t->name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
             bool on = c->enabled();
-            if (ImGui::Checkbox("enabled", &on)) c->setEnabled(on);
+            if (ImGui::Checkbox("enabled", &on)) {
+                c->setEnabled(on);
+                edits_->component(*c, "enabled");
+            }
             ed.prefix = t->name + "/";
+            ed.component = c.get();
             ed.fields(*t, t->self(c.get()));
         }
         ImGui::PopID();

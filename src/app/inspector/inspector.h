@@ -2,6 +2,7 @@
 // The designers' inspector over the desktop window (F1): the scene tree, the selected object's
 // components with every registered field editable live, picking in the 3D view and time controls
 // that leave the game's own time scale alone. SDL and ImGui stay behind this header.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace sf {
 
 class World;
 class GameObject;
+class EditSet;
 
 class Inspector {
 public:
@@ -29,6 +31,12 @@ public:
     double frameTime(World& w, double real);
     // Builds and draws the panels over the finished frame, before the swap.
     void draw(World& w, int drawW, int drawH);
+
+    // Writes every edit made here back to the file its object came from (the Save button, Ctrl+S);
+    // what happened is in saveMessage(), and edits that could not be written stay pending.
+    void save(World& w);
+    const std::string& saveMessage() const { return saveMessage_; }
+    size_t pendingEdits() const;
 
     GameObject* selected() const { return selected_; }
     void select(GameObject* o) { selected_ = o; }
@@ -68,6 +76,9 @@ private:
     bool overPanel(float x, float y) const;  // window coordinates
 
     void* window_;
+    std::unique_ptr<EditSet> edits_;
+    std::string saveMessage_;
+    bool saveFailed_ = false;
     GameObject* selected_ = nullptr;
     std::string filter_, wanted_;
     std::vector<Item> items_;

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
+
+#include "data/source.h"
 
 namespace sf {
 
@@ -185,7 +188,11 @@ json parseJsonText(const std::string& text, const std::string& file) {
     }
 }
 
-json readJsonFile(const World& w, const std::string& rel) {
+size_t hashText(const std::string& text) {
+    return std::hash<std::string>{}(text);
+}
+
+json readJsonFile(const World& w, const std::string& rel, size_t* hash) {
     const std::string full = w.contentPath(rel);
     // Checked before opening: opening a pipe waits for a writer, and a device may never end.
     std::error_code ec;
@@ -198,6 +205,7 @@ json readJsonFile(const World& w, const std::string& rel) {
     if (!in) throw LoadError("content/" + rel + ": cannot be read");
     std::stringstream ss;
     ss << in.rdbuf();
+    if (hash) *hash = hashText(ss.str());
     return parseJsonText(ss.str(), rel);
 }
 

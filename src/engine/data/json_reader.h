@@ -80,7 +80,8 @@ private:
 std::string jsonKindOf(const nlohmann::json& j);
 
 // Reads and parses a data file under content/; throws LoadError naming the file and the place.
-nlohmann::json readJsonFile(const World& w, const std::string& rel);
+// `hash`: set to hashText of the bytes read.
+nlohmann::json readJsonFile(const World& w, const std::string& rel, size_t* hash = nullptr);
 // The same checks for text already in memory, named as content/<file>.
 nlohmann::json parseJsonText(const std::string& text, const std::string& file);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/json_reader.h"
+#include "data/source.h"
 #include "platform/engine.h"
 
 namespace sf {
@@ -15,6 +16,7 @@ namespace detail {
 struct TemplateData {
     std::string path;  // relative to content/
     nlohmann::json doc;
+    std::shared_ptr<SourceFile> source;  // the read `doc` came from
     std::string rootName = "GameObject";
     bool checking = false;  // its first build (the load-time check) is under way
 };
@@ -37,6 +39,8 @@ public:
 
     // `depth`: how deep in a tree the file's root object is built (a nested template instance).
     Loader(World& w, std::string file, int depth = 0) : w_(w), r_(std::move(file)), depth_(depth) {}
+    // Objects and components built are marked with their entry in this read of the file.
+    void recordSource(std::shared_ptr<SourceFile> f) { source_ = std::move(f); }
 
     // Builds a scene's root objects.
     std::vector<GameObject*> buildScene(const json& doc);
@@ -96,6 +100,7 @@ private:
 
     World& w_;
     JsonReader r_;
+    std::shared_ptr<SourceFile> source_;
     int depth_ = 0;
     const json* cur_ = nullptr;
     std::map<std::string, Object*> ids_;

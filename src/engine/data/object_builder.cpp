@@ -78,6 +78,7 @@ GameObject& Loader::instanceOf(const json& path, Transform* parent) {
         fail(std::string("template is not usable: ") + e.what());
     }
     Loader inner(w_, p.data->path, depth_);
+    if (source_) inner.recordSource(p.data->source);
     OpenTemplate guard(WorldAccess::impl(w_).openTemplates, rel);
     try {
         GameObject& o = inner.buildObject(p.data->doc, parent, "");
@@ -147,6 +148,14 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
         }
         --depth_;
     }
+    if (source_) {
+        auto src = std::make_shared<SourceInfo>();
+        src->file = source_;
+        src->at = loc;
+        // An instance's own entry was read by the inner loader: it becomes the base.
+        if (o.source() && JsonReader::optional(j, "template")) src->base = o.source()->file;
+        o.setSource(std::move(src));
+    }
     return o;
 }
 
@@ -164,6 +173,12 @@ void Loader::addComponents(GameObject& o, const json& arr) {
             fail("unknown component type \"" + type + "\"");
         }
         Component& comp = o.addComponent(type);
+        if (source_) {
+            auto src = std::make_shared<SourceInfo>();
+            src->file = source_;
+            src->at = r_.location();
+            comp.setSource(std::move(src));
+        }
         if (const json* v = JsonReader::optional(c, "id")) {
             Step s(r_, "id");
             if (!v->is_string() || v->get<std::string>().empty()) fail("expected a non-empty id string");

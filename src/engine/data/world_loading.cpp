@@ -29,8 +29,11 @@ void World::discardTree(GameObject& root) {
 
 std::vector<GameObject*> World::loadScene(std::string_view path) {
     std::string rel = checkContentPath(*this, path, "scene");
-    json doc = readJsonFile(*this, rel);
+    auto file = std::make_shared<SourceFile>();
+    file->path = rel;
+    json doc = readJsonFile(*this, rel, &file->hash);
     Loader L(*this, rel);
+    L.recordSource(std::move(file));
     std::vector<GameObject*> roots;
     ++impl_->building;
     try {
@@ -83,7 +86,9 @@ Prefab World::loadTemplate(std::string_view path) {
     if (auto it = cache.find(rel); it != cache.end()) return {rel, it->second};
     auto data = std::make_shared<detail::TemplateData>();
     data->path = rel;
-    data->doc = readJsonFile(*this, rel);
+    data->source = std::make_shared<SourceFile>();
+    data->source->path = rel;
+    data->doc = readJsonFile(*this, rel, &data->source->hash);
     if (data->doc.is_object() && data->doc.contains("name") && data->doc["name"].is_string())
         data->rootName = data->doc["name"].get<std::string>();
     cache[rel] = data;
@@ -124,6 +129,7 @@ bool World::reloadTemplate(std::string_view path) {
     }
     // The new parse goes into the shared data, so the Prefabs already held (a level list) see it.
     old->doc = std::move(fresh.data->doc);
+    old->source = fresh.data->source;
     old->rootName = fresh.data->rootName;
     cache[rel] = old;
     return true;
@@ -141,6 +147,7 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
                                  const Quat* rotation) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
+    L.recordSource(p.data->source);
     OpenTemplate guard(impl_->openTemplates, p.data->path);
     ++impl_->building;
     GameObject* root = nullptr;
@@ -148,7 +155,12 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
         root = &L.buildObject(p.data->doc, parent, "");
         L.resolve();
         // Placed before any callback runs, so creation sees the final pose.
-        if (position) root->transform().setPositionAndRotation(*position, *rotation);
+        if (position) {
+            root->transform().setPositionAndRotation(*position, *rotation);
+            auto src = std::make_shared<SourceInfo>(*root->source());
+            src->placedByCode = true;
+            root->setSource(std::move(src));
+        }
     } catch (...) {
         --impl_->building;
         Loader::discard(*this, L.created);

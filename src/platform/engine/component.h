@@ -2,6 +2,7 @@
 // Components: the behaviour on a GameObject. Derive from Component, override the callbacks you need
 // (Awake, Start, Update ...), register it with SF_COMPONENT (see world.h).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ class Random;
 class Collider;
 struct Collision;
 struct TypeDesc;
+struct SourceInfo;
 
 /// Behaviour attached to a GameObject, which owns it; destroyed with it or by World::destroy.
 class Component : public Object {
@@ -37,6 +39,9 @@ public:
     /// The registered type, or null for unregistered helper components.
     const TypeDesc* type() const { return type_; }
     std::string typeName() const;
+    /// The file entry it was built from (engine/data/source.h); null when added by code.
+    const std::shared_ptr<const SourceInfo>& source() const { return source_; }
+    void setSource(std::shared_ptr<const SourceInfo> s) { source_ = std::move(s); }
 
     /// Runs the body at once up to its first wait; the routine then belongs to this component and ends
     /// with it or when its object is deactivated. On an inactive object it does not run (one log line).
@@ -81,6 +86,7 @@ private:
     friend class PhysicsDispatch;
     GameObject* go_ = nullptr;
     const TypeDesc* type_ = nullptr;
+    std::shared_ptr<const SourceInfo> source_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

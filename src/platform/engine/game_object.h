@@ -17,6 +17,8 @@
 
 namespace sf {
 
+struct SourceInfo;
+
 /// An object in a world's scene, owned by the world (World::createObject, World::destroy). It owns
 /// its components; its Transform is always the first.
 class GameObject final : public Object {
@@ -59,6 +61,9 @@ public:
     /// The id this object had in its file, kept for dumps and references.
     const std::string& localId() const { return localId_; }
     void setLocalId(std::string id) { localId_ = std::move(id); }
+    /// The file entry it was built from (engine/data/source.h), for saving edits; null when made by code.
+    const std::shared_ptr<const SourceInfo>& source() const { return source_; }
+    void setSource(std::shared_ptr<const SourceInfo> s) { source_ = std::move(s); }
 
 private:
     friend class World;
@@ -71,6 +76,7 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::string localId_;
+    std::shared_ptr<const SourceInfo> source_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
