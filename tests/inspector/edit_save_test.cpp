@@ -37,7 +37,8 @@ std::vector<std::string> lines(const std::string& t) {
 // The lines that differ, as "old => new"; files of different line counts differ everywhere.
 std::vector<std::string> changedLines(const std::string& a, const std::string& b) {
     const auto la = lines(a), lb = lines(b);
-    if (la.size() != lb.size()) return {"line count " + std::to_string(la.size()) + " => " + std::to_string(lb.size())};
+    if (la.size() != lb.size())
+        return {"line count " + std::to_string(la.size()) + " => " + std::to_string(lb.size())};
     std::vector<std::string> out;
     for (size_t i = 0; i < la.size(); ++i)
         if (la[i] != lb[i]) out.push_back(la[i] + " => " + lb[i]);
@@ -90,7 +91,8 @@ TEST(EditSave, WritesEachEditToItsEntryAndNothingElse) {
 
     const SaveReport r = saveEdits(*w, e);
     EXPECT_TRUE(r.errors.empty()) << r.errors[0];
-    EXPECT_EQ(r.written, (std::vector<std::string>{"content/templates/ragdoll.json", "content/inspector/ragdoll.json"}));
+    EXPECT_EQ(r.written,
+              (std::vector<std::string>{"content/templates/ragdoll.json", "content/inspector/ragdoll.json"}));
     EXPECT_EQ(r.changes, 2);
     ASSERT_EQ(r.notSaved.size(), 2u);
     EXPECT_NE(r.notSaved[0].find("made by the game"), std::string::npos) << r.notSaved[0];
@@ -138,7 +140,8 @@ TEST(EditSave, LeavesAFileThatChangedOnDiskAndSkipsValuesItAlreadyHas) {
     e.component(*rb, "mass");
     r = saveEdits(*w, e);
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_NE(r.errors[0].find("content/templates/ragdoll.json: changed on disk"), std::string::npos) << r.errors[0];
+    EXPECT_NE(r.errors[0].find("content/templates/ragdoll.json: changed on disk"), std::string::npos)
+        << r.errors[0];
     EXPECT_EQ(s.text("templates/ragdoll.json"), theirs);
     EXPECT_EQ(e.size(), 1u) << "the edit waits for a retry";
     EXPECT_FALSE(fs::exists(s.content + "/templates/ragdoll.json.saving"));
@@ -176,7 +179,8 @@ TEST(EditSave, AGeneratedFileKeepsTheEditThroughTheGenerator) {
     const SaveReport r = saveEdits(*w, e);
     EXPECT_TRUE(r.errors.empty()) << r.errors[0];
     EXPECT_EQ(r.written, (std::vector<std::string>{"content/" + rel, "content/overrides/" + rel}));
-    EXPECT_EQ(changedLines(before, s.text(rel)).size(), 4u) << "ThrowForce and the three numbers of a position";
+    EXPECT_EQ(changedLines(before, s.text(rel)).size(), 4u)
+        << "ThrowForce and the three numbers of a position";
 
     std::string out;
     EXPECT_EQ(generator(s.content, "--check", out), 0) << out;

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "engine/input/sdl_input.h"
@@ -16,6 +19,7 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "support/temp_dir.h"
 #include "support/test_content.h"
 
 namespace sf {
@@ -39,8 +43,18 @@ bool underXvfb(const char* test, int& rc) {
     return true;
 }
 
-// A window, the world drawn into it and the inspector over it: one frame as the desktop runs it.
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A window, the world drawn into it and the inspector over it: one frame as the desktop runs it. The
+// world plays a copy of the tests' content, so saving writes there.
 struct Desk {
+    test::TempDir dir{"inspector"};
+    std::string content = dir / "content";
     std::unique_ptr<GlWindow> win;
     std::unique_ptr<World> w;
     std::unique_ptr<Inspector> insp;
@@ -50,7 +64,9 @@ struct Desk {
         GlWindow::Options o;
         win = GlWindow::open(o, why);
         if (!win) return false;
-        WorldOptions wo = test::testContent();
+        std::filesystem::copy(test::testContentDir(), content, std::filesystem::copy_options::recursive);
+        WorldOptions wo;
+        wo.contentDir = content;
         wo.headless = false;
         w = std::make_unique<World>(wo);
         if (!w->service<GlRenderer>().init(why)) return false;
@@ -99,6 +115,45 @@ struct Desk {
         SDL_PushEvent(&e);
         frame();
     }
+    void push(const SDL_Event& e) {
+        SDL_Event c = e;
+        SDL_PushEvent(&c);
+        frame();
+    }
+    void button(float x, float y, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(x);
+        e.button.y = static_cast<int>(y);
+        push(e);
+    }
+    // Double-clicking a number field turns it into a text box; the keys then type into it.
+    void doubleClick(float x, float y) {
+        for (int i = 0; i < 2; ++i) {
+            button(x, y, true);
+            button(x, y, false);
+        }
+    }
+    void type(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        push(e);
+    }
+    void key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        push(e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        push(e);
+    }
     const Inspector::Item* item(const std::string& path) const {
         for (const auto& i : insp->items())
             if (i.path == path) return &i;
@@ -106,9 +161,9 @@ struct Desk {
     }
 };
 
-TEST(Inspector, PicksEditsAndKeepsItsInputFromTheGame) {
+TEST(Inspector, PicksEditsSavesAndKeepsItsInputFromTheGame) {
     int rc = 0;
-    if (underXvfb("Inspector.PicksEditsAndKeepsItsInputFromTheGame", rc)) {
+    if (underXvfb("Inspector.PicksEditsSavesAndKeepsItsInputFromTheGame", rc)) {
         if (rc == -1) GTEST_SKIP() << "xvfb-run is not installed";
         EXPECT_EQ(rc, 0);
         return;
@@ -135,11 +190,44 @@ TEST(Inspector, PicksEditsAndKeepsItsInputFromTheGame) {
     ASSERT_EQ(d.insp->selected(), chest);
     EXPECT_EQ(d.touchesSeen, 0) << "a pick is not a tap";
 
+    // A number typed into its Rigidbody's mass shows in the next frame.
+    d.frame();
+    auto* rb = chest->getComponent<Rigidbody>();
+    const Inspector::Item* mass = d.item("Rigidbody/mass");
+    ASSERT_NE(mass, nullptr);
+    ASSERT_EQ(rb->mass, 17.0f);
+    d.doubleClick((mass->x0 + mass->x1) / 2, (mass->y0 + mass->y1) / 2);
+    d.type("23.5");
+    d.key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    EXPECT_EQ(rb->mass, 23.5f);
+    EXPECT_EQ(d.touchesSeen, 0) << "typing into a field is not the game's";
+    EXPECT_EQ(d.insp->pendingEdits(), 1u);
+
+    // Saved, the template the bone came from changes in that line only, and loads back what was shown.
+    const std::string tmpl = d.content + "/templates/ragdoll.json", saved = readAll(tmpl);
+    const std::string shown = d.w->dump(*chest);
+    const Inspector::Item* save = d.item("save");
+    ASSERT_NE(save, nullptr);
+    d.click((save->x0 + save->x1) / 2, (save->y0 + save->y1) / 2);
+    EXPECT_EQ(d.insp->saveMessage(), "saved content/templates/ragdoll.json");
+    EXPECT_EQ(d.insp->pendingEdits(), 0u);
+    const std::string after = readAll(tmpl);
+    std::string want = saved;
+    const std::string was = "\"mass\": 17.0";
+    const size_t at = want.find(was, want.find("\"id\": \"chest\""));
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, was.size(), "\"mass\": 23.5");
+    EXPECT_EQ(after, want) << "only the typed field changes";
+    WorldOptions wo;
+    wo.contentDir = d.content;
+    World fresh(wo);
+    fresh.loadScene("inspector/ragdoll.json");
+    EXPECT_EQ(fresh.dump(*fresh.find("chest")), shown);
+
     // Its Rigidbody's isKinematic box, clicked like any other widget.
     d.frame();
     const Inspector::Item* box = d.item("Rigidbody/isKinematic");
     ASSERT_NE(box, nullptr);
-    auto* rb = chest->getComponent<Rigidbody>();
     ASSERT_FALSE(rb->isKinematic);
     d.click((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2);
     EXPECT_TRUE(rb->isKinematic);

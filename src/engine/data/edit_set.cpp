@@ -210,8 +210,10 @@ std::string savedWhere(World& w, const GameObject& o) {
     if (!s) return "made by the game while it runs, not read from a file: its edits cannot be saved";
     const std::string& f = s->file->path;
     std::string out = f;
-    if (s->base) out += " (its components: " + s->base->path + ", every copy of it)";
-    else if (f.rfind("templates/", 0) == 0) out += " (every copy of it)";
+    if (s->base)
+        out += " (its components: " + s->base->path + ", every copy of it)";
+    else if (f.rfind("templates/", 0) == 0)
+        out += " (every copy of it)";
     if (s->placedByCode) out += "; placed by the game, so its position, rotation and scale are not saved";
     if (isGenerated(w, f) || (s->base && isGenerated(w, s->base->path)))
         out += "; generated, so also content/overrides/";
@@ -249,7 +251,9 @@ SaveReport saveEdits(World& w, EditSet& set) {
             c.file = s->file;
             c.at = s->at;
             const Transform& t = o.transform();
-            auto vec = [](Vec3 v) { return ojson::array({floatValue(v.x), floatValue(v.y), floatValue(v.z)}); };
+            auto vec = [](Vec3 v) {
+                return ojson::array({floatValue(v.x), floatValue(v.y), floatValue(v.z)});
+            };
             if (e.key == "name") c.value = o.name;
             if (e.key == "tag") c.value = o.tag;
             if (e.key == "layer") c.value = o.layer;
@@ -325,8 +329,9 @@ SaveReport saveEdits(World& w, EditSet& set) {
         }
         const size_t hash = hashText(text);
         if (std::any_of(reads.begin(), reads.end(), [&](SourceFile* f) { return f->hash != hash; })) {
-            refuse("changed on disk since these objects were built from it; not overwritten (let it reload, "
-                   "then edit again)");
+            refuse(
+                "changed on disk since these objects were built from it; not overwritten (let it reload, "
+                "then edit again)");
             continue;
         }
         ojson doc;

@@ -18,7 +18,7 @@ constexpr size_t npos = std::string::npos;
 
 struct ObjectSpan {
     size_t open = 0;
-    size_t firstKey = npos, lastKey = npos, lastEnd = npos;  // the first and last member
+    size_t firstKey = npos, lastKey = npos, lastEnd = npos;    // the first and last member
     std::map<std::string, std::pair<size_t, size_t>> members;  // key -> its value's [begin, end)
 };
 
@@ -215,7 +215,8 @@ std::string editJsonText(const std::string& text, const std::vector<JsonEdit>& g
         insertAt[pos] = patches.size();
         patches.push_back({pos, pos, with});
     }
-    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.begin > b.begin; });
+    std::sort(patches.begin(), patches.end(),
+              [](const Patch& a, const Patch& b) { return a.begin > b.begin; });
     std::string out = text;
     for (const Patch& p : patches) out.replace(p.begin, p.end - p.begin, p.with);
     return out;
