@@ -9,31 +9,36 @@ mkdir -p "$out"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-# Every clip: 22050 Hz, mono, 16-bit, peaks normalised to -1 dBFS.
+# Every clip: 22050 Hz, mono, 16-bit, peaks normalised to -1 dBFS, faded in and out so nothing clicks.
+# The tops are rolled off: harsh partials above ~6 kHz are what made the first set tiring.
 fmt=(-r 22050 -c 1 -b 16 -e signed-integer)
 sx() { sox -R -V1 "$@"; }
 note() { # note FILE SECONDS FREQ [WAVE]: a plucked tone with a short attack and a smooth tail
   sx -n "${fmt[@]}" "$1" synth "$2" "${4:-sine}" "$3" fade q 0.005 "$2" "$(awk "BEGIN{print $2*0.7}")"
 }
 
-# Nani: a surprised "Nani?!" with a rising end.
-espeak-ng -v ja -s 150 -p 75 -w "$tmp/nani_raw.wav" "なに？！"
-sx "$tmp/nani_raw.wav" "${fmt[@]}" "$out/Nani.wav" silence 1 0.01 0.5% reverse silence 1 0.01 0.5% reverse \
-  vol 0.5 bend 0.2,300,0.15 gain -n -1
+# Nani: a surprised "Nani?!" with a rising end. The Klatt voice and a soft top keep the vowel from buzzing;
+# the silence is trimmed after the bend (which delays its input) so the fades sit on the voice itself.
+espeak-ng -v ja+klatt -s 150 -p 75 -w "$tmp/nani_raw.wav" "なに？！"
+sx "$tmp/nani_raw.wav" "${fmt[@]}" "$tmp/nani_bent.wav" vol 0.5 bend 0.2,300,0.15 lowpass 3000 equalizer 2400 1q -4
+sx "$tmp/nani_bent.wav" "$tmp/nani_trim.wav" silence 1 0.002 1% reverse silence 1 0.01 0.5% reverse
+sx "$tmp/nani_trim.wav" "${fmt[@]}" "$out/Nani.wav" fade q 0.012 "$(soxi -D "$tmp/nani_trim.wav")" 0.06 gain -n -1
 
-# RedEyes: a low growl that rises into a whoosh.
-sx -n "${fmt[@]}" "$tmp/growl.wav" synth 0.9 sawtooth 55:220 synth 0.9 brownnoise mix tremolo 28 60 \
-  overdrive 12 lowpass 1800
-sx -n "${fmt[@]}" "$tmp/air.wav" synth 0.9 pinknoise highpass 600 fade h 0.6 0.9 0.05 vol 0.6
-sx -m "$tmp/growl.wav" "$tmp/air.wav" "${fmt[@]}" "$out/RedEyes.wav" fade q 0.08 0.9 0.12 gain -n -1
+# RedEyes: a low growl that rises into a whoosh; short and dark, it leads up to the slap.
+sx -n "${fmt[@]}" "$tmp/growl.wav" synth 0.55 sawtooth 55:180 synth 0.55 brownnoise mix tremolo 24 50 \
+  overdrive 5 lowpass 1200 lowpass 1600
+sx -n "${fmt[@]}" "$tmp/air.wav" synth 0.55 pinknoise highpass 600 lowpass 3500 fade h 0.35 0.55 0.05 vol 0.5
+sx -m "$tmp/growl.wav" "$tmp/air.wav" "${fmt[@]}" "$out/RedEyes.wav" fade q 0.06 0.55 0.15 gain -n -3
 
-# Slap: a bright noise crack with a fast decay over a short body thump.
-sx -n "${fmt[@]}" "$tmp/crack.wav" synth 0.22 whitenoise highpass 900 fade l 0.001 0.22 0.215
-sx -n "${fmt[@]}" "$tmp/body.wav" synth 0.22 sine 190:90 fade l 0.001 0.22 0.2 vol 0.5
-sx -m "$tmp/crack.wav" "$tmp/body.wav" "${fmt[@]}" "$out/Slap.wav" overdrive 6 gain -n -1
+# Slap: a noise crack with a fast decay over a body thump, compressed so it is the densest beat of all.
+sx -n "${fmt[@]}" "$tmp/crack.wav" synth 0.24 whitenoise highpass 900 lowpass 6500 fade h 0.0015 0.24 0.23
+sx -n "${fmt[@]}" "$tmp/body.wav" synth 0.24 sine 200:80 fade h 0.0015 0.24 0.22 vol 0.8
+sx -m "$tmp/crack.wav" "$tmp/body.wav" "${fmt[@]}" "$out/Slap.wav" overdrive 4 lowpass 7000 \
+  compand 0.002,0.08 -60,-60,-20,-10,0,-4 0 gain -n -1 fade h 0.0015 0.24 0.05
 
-# Click: a very short square tick for UI buttons.
-sx -n "${fmt[@]}" "$out/Click.wav" synth 0.03 square 2200 lowpass 6000 fade q 0.001 0.03 0.025 gain -n -3
+# Click: a short soft tick of two sines for UI buttons (a square wave's upper partials were harsh).
+sx -n "${fmt[@]}" "$out/Click.wav" synth 0.035 sine 1400 synth 0.035 sine mix 2100 fade h 0.002 0.035 0.03 \
+  lowpass 3500 gain -n -3
 
 # Whoosh: filtered noise that swells and fades, for the flight.
 sx -n "${fmt[@]}" "$out/Whoosh.wav" synth 1.0 pinknoise bandpass 900 600h tremolo 3 40 \
@@ -80,8 +85,36 @@ sx -n "${fmt[@]}" "$tmp/sm_air.wav" synth 1.0 pinknoise bandpass 1400 1000h bend
 sx -n "${fmt[@]}" "$tmp/sm_tone.wav" synth 1.0 sine 220:45 vol 0.4
 sx -m "$tmp/sm_air.wav" "$tmp/sm_tone.wav" "${fmt[@]}" "$out/SlowMo.wav" fade q 0.12 1.0 0.55 gain -n -1
 
+# Music: a quiet 12 s bed that loops without a seam: four chords of a swelling pad under a plucked
+# arpeggio on eighths (80 bpm). The game plays it looped and ducks it under the beats.
+chords=("261.63 329.63 392.00" "220.00 261.63 329.63" "174.61 220.00 261.63" "196.00 246.94 293.66")
+pads=() plucks=()
+for i in 0 1 2 3; do
+  read -r a b c <<<"${chords[$i]}"
+  # Each chord swells in and overlaps the next by 0.8 s.
+  sx -n "${fmt[@]}" "$tmp/pad$i.wav" synth 3.8 sine "$a" synth 3.8 sine mix "$b" synth 3.8 sine mix "$c" \
+    synth 3.8 triangle mix "$(awk "BEGIN{print $a/2}")" tremolo 0.4 15 fade h 0.9 3.8 1.3 pad "$((i * 3))"
+  pads+=("$tmp/pad$i.wav")
+  j=0
+  for f in "$a" "$b" "$c" "$b" "$(awk "BEGIN{print $a*2}")" "$c" "$b" "$c"; do
+    sx -n "${fmt[@]}" "$tmp/pluck$i$j.wav" synth 0.7 pluck "$(awk "BEGIN{print $f*2}")" fade q 0.003 0.7 0.5 \
+      pad "$(awk "BEGIN{print $i*3 + $j*0.375}")"
+    plucks+=("$tmp/pluck$i$j.wav")
+    j=$((j + 1))
+  done
+done
+sx -m "${pads[@]}" "${fmt[@]}" "$tmp/pads.wav" lowpass 1500
+sx -m "${plucks[@]}" "${fmt[@]}" "$tmp/plucks.wav" lowpass 2500
+sx -m -v 0.7 "$tmp/pads.wav" -v 0.45 "$tmp/plucks.wav" "${fmt[@]}" "$tmp/bed.wav"
+# What rings on past 12 s is folded back onto the start, so the end runs straight into the beginning.
+sx "$tmp/bed.wav" "$tmp/bed_head.wav" trim 0 12
+sx "$tmp/bed.wav" "$tmp/bed_tail.wav" trim 12
+sx -m "$tmp/bed_head.wav" "$tmp/bed_tail.wav" "${fmt[@]}" "$out/Music.wav" gain -n -3
+
 for f in Nani RedEyes Slap Click Whoosh Coins Land Win Lose Boing NewBest SlowMo; do
   size=$(stat -c %s "$out/$f.wav")
   [ "$size" -le 61440 ] || { echo "make_sounds: $out/$f.wav is $size bytes (limit 60 KB)" >&2; exit 1; }
 done
-echo "make_sounds: wrote 12 clips to $out"
+size=$(stat -c %s "$out/Music.wav")
+[ "$size" -le 1572864 ] || { echo "make_sounds: $out/Music.wav is $size bytes (limit 1.5 MB)" >&2; exit 1; }
+echo "make_sounds: wrote 12 clips and the music to $out"

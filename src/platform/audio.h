@@ -52,6 +52,9 @@ public:
     bool loop = false;        // play() repeats `clip` until stop(); one-shots never loop
     bool playOnAwake = true;  // play() each time the source becomes active and enabled
     bool mute = false;        // silent, but playback goes on advancing
+    // Decibels this source sinks by while any source that does not duck is sounding: 0 for effects,
+    // about -10 for a music bed, so the beats come through. The mixer ramps it in and out smoothly.
+    float duck = 0;
     static void describe(TypeInfo<AudioSource>& t);
 
     // Starts `clip` from its beginning; restarts it when it is already playing; one-shots go on.

@@ -1,6 +1,8 @@
 // Audio clips: WAV decoding, resampling to 48 kHz, bad files, and loading through scene data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio_test_support.h"
@@ -106,6 +108,37 @@ TEST(AudioClip, ResamplesToTheMixerRateKeepingLengthAndLevel) {
         EXPECT_EQ(clip->sourceRate(), int(c.rate));
         EXPECT_NEAR(clip->length(), double(c.frames) / c.rate, 1.0 / 48000);
         for (int64_t i = 0; i < clip->frames(); ++i) ASSERT_FLOAT_EQ(clip->samples()[i], 0.25f) << i;
+    }
+}
+
+// Amplitude of the `hz` component of a 48 kHz mono clip (Goertzel over the whole clip).
+double level(const AudioClip& c, double hz) {
+    const double w = 2 * std::acos(-1.0) * hz / AudioClip::kRate;
+    double re = 0, im = 0;
+    for (int64_t i = 0; i < c.frames(); ++i) {
+        re += c.samples()[i] * std::cos(w * double(i));
+        im -= c.samples()[i] * std::sin(w * double(i));
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(c.frames());
+}
+
+TEST(AudioClip, ResamplingKeepsTheBandAndLeavesNoImagesOrSeams) {
+    // Whole periods of a sine at 22050 Hz, as a looping bed would have: the tone passes, its image
+    // mirrored about the source rate does not, and the ends join the way the tone goes on.
+    for (const double hz : {440.0, 2200.0, 6610.0}) {
+        SCOPED_TRACE(hz);
+        std::vector<float> s(22050 / 10);
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = float(0.5 * std::sin(2 * std::acos(-1.0) * hz * double(i) / 22050));
+        auto c = AudioClip::fromSamples("Tone", 1, 22050, s);
+        ASSERT_EQ(c->frames(), 4800);
+        EXPECT_NEAR(level(*c, hz), 0.5, 0.5 * 0.02);
+        EXPECT_LT(level(*c, 22050 - hz), 0.5 * 0.003) << "image above -50 dB";
+        double worst = 0;
+        for (int64_t i = 0; i < c->frames(); ++i)
+            worst = std::max(worst, std::fabs(c->samples()[i] -
+                                              0.5 * std::sin(2 * std::acos(-1.0) * hz * double(i) / 48000)));
+        EXPECT_LT(worst, 0.5 * 0.03) << "worst error, ends included";
     }
 }
 

@@ -139,6 +139,50 @@ TEST_F(MixerTest, StealsTheOldestVoiceWhenAllAreInUse) {
     EXPECT_EQ(mixer.playingVoices(), AudioMixer::kMaxVoices);
 }
 
+TEST_F(MixerTest, AMusicBedLoopsSeamlesslyAndDucksUnderTheBeats) {
+    auto& bed = w.createObject("Music").addComponent<AudioSource>();
+    bed.clip = constantClip("Bed", 0.01f, 0.5f);  // 480 frames, so every mix below crosses many joins
+    bed.loop = true;
+    bed.duck = -10;
+    bed.play();
+    std::vector<float> heard;  // the left channel of every mix since the beat
+    auto listen = [&](int frames) {
+        mix(frames);
+        for (size_t i = 0; i < buf.size(); i += 2) heard.push_back(buf[i]);
+    };
+    mix(4800);
+    for (size_t i = 0; i < buf.size(); ++i)
+        ASSERT_FLOAT_EQ(buf[i], 0.5f) << "alone it neither gaps nor ducks, " << i;
+
+    // A beat of silent samples, so the mix shows the bed alone: down by 10 dB within the attack...
+    const float down = 0.5f * std::pow(10.0f, -0.5f);
+    src.playOneShot(constantClip("Beat", 0.2f, 0.0f));
+    listen(9600);
+    const int attack = int(AudioMixer::kDuckAttack * AudioMixer::kRate);
+    EXPECT_NEAR(heard[0], 0.5f, 0.001f);
+    EXPECT_NEAR(heard[size_t(attack) / 2], 0.5f * std::pow(10.0f, -0.25f), 0.002f) << "a steady fall in dB";
+    EXPECT_NEAR(heard[size_t(attack + AudioMixer::kBlockFrames)], down, 1e-4f);
+    EXPECT_NEAR(heard.back(), down, 1e-4f);
+    // ...and back up over the release once it has ended, with no step anywhere on the way.
+    const int release = int(AudioMixer::kDuckRelease * AudioMixer::kRate);
+    listen(release / 2);
+    EXPECT_NEAR(heard.back(), 0.5f * std::pow(10.0f, -0.25f), 0.01f);
+    listen(release / 2 + AudioMixer::kBlockFrames);
+    EXPECT_FLOAT_EQ(heard.back(), 0.5f);
+    for (size_t i = 1; i < heard.size(); ++i) ASSERT_LT(std::fabs(heard[i] - heard[i - 1]), 3e-4f) << i;
+
+    // Inaudible sounds and other ducking sources leave it alone; a full voice pool never steals it.
+    src.mute = true;
+    src.playOneShot(constantClip("Muted", 0.1f));
+    auto& bed2 = w.createObject("Ambience").addComponent<AudioSource>();
+    bed2.duck = -6;
+    bed2.playOneShot(constantClip("Wind", 0.1f, 0.0f));
+    mix(4800);
+    for (size_t i = 0; i < buf.size(); ++i) ASSERT_FLOAT_EQ(buf[i], 0.5f) << i;
+    for (int i = 0; i < AudioMixer::kMaxVoices; ++i) src.playOneShot(constantClip("Rest", 1.0f));
+    EXPECT_TRUE(bed.isPlaying());
+}
+
 TEST(AudioFrames, IsPlayingFollowsRealTimeLengthAndPitch) {
     struct Case {
         float seconds, pitch;

@@ -155,7 +155,10 @@ def make_main_scene(levels):
     upgrades = {"type": "UpgradeSystem", "units": [unit(u["name"], u["a"], u["b"], u["cap"]) for u in UPGRADES],
                 "Menus": [{"Name": "Shop", "MainUiAnimation": "#shopTween", "ProgressUnitsStart": 0, "progressUnitsCount": 2}]}
     sounds = ["Nani", "RedEyes", "Slap", "Click", "Coins", "Land", "Lose", "Win", "Whoosh", "Boing", "NewBest", "SlowMo"]
-    vol = {"Click": 0.6, "Land": 0.7, "Whoosh": 0.8, "Boing": 0.6, "NewBest": 0.7, "SlowMo": 0.6}
+    # Levels by ear and by RMS (clip RMS + volume): the slap is the loudest beat (about -9 dB), the beats
+    # around it sit 5-10 dB under it, and the music bed near -29 dB, 10 dB lower still while a beat plays.
+    vol = {"Nani": 0.9, "RedEyes": 0.5, "Click": 0.5, "Coins": 0.55, "Land": 0.7, "Lose": 0.4, "Win": 0.5,
+           "Whoosh": 0.6, "Boing": 0.42, "NewBest": 0.65, "SlowMo": 0.32}
     audio = {"type": "AudioSystem", "Audios": [{"Name": s, "Clip": f"sounds/{s}.wav", "Volume": vol.get(s, 1.0), "Pitch": 1} for s in sounds]}
     objects = [
         sun, rig, init_pos, canvas,
@@ -166,7 +169,8 @@ def make_main_scene(levels):
             obj("Emoji", comps=[{"type": "Emoji", "EmojiesTemplates": [f"templates/emoji/{n}.json" for n in ("happy", "love", "angry", "shock")]}]),
             obj("GameManager", comps=[gm_comp]),
             obj("UpgradeSystem", comps=[upgrades]),
-            obj("AudioSystem", comps=[audio]),
+            obj("AudioSystem", comps=[audio], children=[
+                obj("Music", comps=[{"type": "AudioSource", "clip": "sounds/Music.wav", "volume": 0.15, "loop": True, "duck": -10}])]),
             obj("HCG", comps=[{"type": "HCG"}])])]
     write("scenes/main.json", {"objects": objects})
 

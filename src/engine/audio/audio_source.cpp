@@ -9,7 +9,8 @@ void AudioSource::describe(TypeInfo<AudioSource>& t) {
         .field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("mute", &AudioSource::mute);
+        .field("mute", &AudioSource::mute)
+        .field("duck", &AudioSource::duck);
     t.method("Play", &AudioSource::play).method("Stop", &AudioSource::stop);
 }
 SF_COMPONENT(AudioSource);

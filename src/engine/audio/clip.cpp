@@ -1,4 +1,5 @@
 // Audio clips: 16-bit PCM WAV decoding and the one-time resampling to the mixer's rate.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,19 @@ std::string formatName(uint16_t tag) {
     }
 }
 
-// Linear interpolation from `rate` to the mixer's rate; the clip keeps its duration to the nearest frame.
+double besselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 30; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// Band-limited resampling (Kaiser-windowed sinc, ~60 dB stop band) from `rate` to the mixer's rate;
+// the clip keeps its duration to the nearest frame. Linear interpolation left images of the source's
+// upper partials at 15-20 kHz, which is what made short clips sound harsh. The input is taken as
+// periodic at its ends: looping clips join without a seam, and faded one-shots are silent there anyway.
 std::vector<float> resample(const std::vector<float>& in, int channels, int rate, int64_t& outFrames) {
     const int64_t n = static_cast<int64_t>(in.size()) / channels;
     if (rate == AudioClip::kRate || n == 0) {
@@ -44,18 +57,46 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
         return in;
     }
     outFrames = (n * AudioClip::kRate + rate / 2) / rate;
+    const double step = static_cast<double>(rate) / AudioClip::kRate;  // input frames per output frame
+    const double scale = std::min(1.0, 1.0 / step);
+    const double cutoff = 0.45 * scale;  // cycles per input frame: below both Nyquists
+    const int half = static_cast<int>(std::ceil(10 / scale));
+    const int taps = 2 * half;
+    constexpr int kPhases = 1024;
+    constexpr double kBeta = 5.6;
+    const double pi = std::acos(-1.0);
+    // One row of taps per fractional position, each row summing to 1 so a constant stays exact.
+    std::vector<double> table(static_cast<size_t>((kPhases + 1) * taps));
+    for (int ph = 0; ph <= kPhases; ++ph) {
+        double* row = &table[static_cast<size_t>(ph * taps)];
+        double sum = 0;
+        for (int m = 0; m < taps; ++m) {
+            const double t = m - half + 1 - static_cast<double>(ph) / kPhases;
+            const double x = 2 * cutoff * t;
+            const double sinc = x == 0 ? 1.0 : std::sin(pi * x) / (pi * x);
+            const double r = t / half;
+            const double w = r * r < 1 ? besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta) : 0.0;
+            row[m] = sinc * w;
+            sum += row[m];
+        }
+        for (int m = 0; m < taps; ++m) row[m] /= sum;
+    }
     std::vector<float> out(static_cast<size_t>(outFrames * channels));
-    const double step = static_cast<double>(rate) / AudioClip::kRate;
     for (int64_t j = 0; j < outFrames; ++j) {
         const double p = static_cast<double>(j) * step;
-        int64_t i0 = static_cast<int64_t>(p);
-        if (i0 >= n) i0 = n - 1;
-        const int64_t i1 = i0 + 1 < n ? i0 + 1 : n - 1;
-        const float f = static_cast<float>(p - static_cast<double>(i0));
+        const int64_t i = static_cast<int64_t>(p);
+        const int ph = static_cast<int>(std::lround((p - static_cast<double>(i)) * kPhases));
+        const double* row = &table[static_cast<size_t>(ph * taps)];
+        const int64_t first = i - half + 1;
+        const bool inside = first >= 0 && first + taps <= n;
         for (int c = 0; c < channels; ++c) {
-            const float a = in[static_cast<size_t>(i0 * channels + c)],
-                        b = in[static_cast<size_t>(i1 * channels + c)];
-            out[static_cast<size_t>(j * channels + c)] = a + (b - a) * f;
+            double acc = 0;
+            for (int m = 0; m < taps; ++m) {
+                int64_t k = first + m;
+                if (!inside) k = ((k % n) + n) % n;
+                acc += row[m] * in[static_cast<size_t>(k * channels + c)];
+            }
+            out[static_cast<size_t>(j * channels + c)] = static_cast<float>(acc);
         }
     }
     return out;

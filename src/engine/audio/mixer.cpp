@@ -89,6 +89,10 @@ void AudioMixer::start(const AudioSource& s, const Asset<AudioClip>& asset, floa
                 v = &x;
                 break;
             }
+    // Else the oldest that does not loop, so a music bed is never the one cut off.
+    if (!v)
+        for (Voice& x : voices_)
+            if (!x.loop && (!v || x.seq < v->seq)) v = &x;
     if (!v) {
         v = &voices_[0];
         for (Voice& x : voices_)
@@ -105,6 +109,7 @@ void AudioMixer::start(const AudioSource& s, const Asset<AudioClip>& asset, floa
     v->release = 0;
     v->loop = false;
     v->main = main;
+    v->duck = std::min(0.0f, finiteOr(s.duck, 0));
     v->seq = ++seq_;
 }
 
@@ -132,7 +137,7 @@ int AudioMixer::playingVoices() const {
 // ---------------------------------------------------------------------------------------------
 // Mixing
 
-void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
+void AudioMixer::mixVoice(Voice& v, float* out, int frames, float env0, float env1) {
     const AudioClip& c = *v.clip;
     const float* d = c.samples();
     const int64_t len = c.frames();
@@ -150,6 +155,7 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
             v.gain = gain;
             v.pitch = pitch;
             v.loop = loop;
+            v.duck = std::min(0.0f, finiteOr(s.duck, 0));
         }
     }
     // Pitch 0 holds the voice where it is, silent.
@@ -160,6 +166,12 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
     const double step = pitch;
     const double flen = static_cast<double>(len);
     double pos = v.pos;
+    // A ducking voice's gain ramps across the chunk from the depth at its start to the depth at its end.
+    float g0 = gain, dg = 0;
+    if (v.duck < 0) {
+        g0 = gain * std::pow(10.0f, v.duck * env0 / 20);
+        dg = (gain * std::pow(10.0f, v.duck * env1 / 20) - g0) / static_cast<float>(frames);
+    }
     for (int i = 0; i < frames; ++i) {
         if (pos >= flen || pos < 0) {
             if (!loop) {
@@ -169,13 +181,13 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
             pos = std::fmod(pos, flen);
             if (pos < 0) pos += flen;
         }
-        float g = gain;
+        float g = g0 + dg * static_cast<float>(i);
         if (v.release > 0) {
             if (--v.release == 0) {
                 v.clip.reset();
                 return;
             }
-            g = gain * static_cast<float>(v.release) / kReleaseFrames;
+            g *= static_cast<float>(v.release) / kReleaseFrames;
         }
         const int64_t i0 = static_cast<int64_t>(pos);
         const int64_t i1 = i0 + 1 < len ? i0 + 1 : (loop ? 0 : len - 1);
@@ -198,9 +210,31 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames) {
 }
 
 void AudioMixer::mix(float* out, int frames) {
+    // In chunks no longer than a block, so ducking moves at the same pace however much is asked for.
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kBlockFrames);
+        mixChunk(out + 2 * done, n);
+        done += n;
+    }
+}
+
+void AudioMixer::mixChunk(float* out, int frames) {
     std::fill(out, out + 2 * frames, 0.0f);
+    // Ducking sources go down while anything that does not duck is audible, and come back after.
+    bool effects = false;
+    for (const Voice& v : voices_) {
+        if (!v.clip || v.release > 0 || !Object::alive(v.slot, v.gen)) continue;
+        const AudioSource& s = *v.source;
+        if (!(s.duck < 0) && !s.mute && s.volume > 0 && v.scale > 0 && s.pitch != 0) {
+            effects = true;
+            break;
+        }
+    }
+    const float env0 = duckEnv_;
+    const float rate = effects ? 1 / (kDuckAttack * kRate) : -1 / (kDuckRelease * kRate);
+    duckEnv_ = std::clamp(env0 + rate * static_cast<float>(frames), 0.0f, 1.0f);
     for (Voice& v : voices_)
-        if (v.clip) mixVoice(v, out, frames);
+        if (v.clip) mixVoice(v, out, frames, env0, duckEnv_);
 }
 
 void AudioMixer::deliver(const float* block, int frames) {

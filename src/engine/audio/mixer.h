@@ -39,6 +39,9 @@ public:
     // The master bus never reaches full scale: peaks above the ceiling are held to it.
     static constexpr float kLimiterCeiling = 0.95f;
     static constexpr float kLimiterRelease = 1.0f / (0.1f * kRate);  // per frame: back to unity in ~100 ms
+    // Ducking (AudioSource::duck): fully down 50 ms after an effect starts, back up 0.5 s after the last
+    // ends.
+    static constexpr float kDuckAttack = 0.05f, kDuckRelease = 0.5f;  // seconds
 
     explicit AudioMixer(World& w);
     ~AudioMixer() override;
@@ -47,6 +50,8 @@ public:
     void frameEnd() override;
     // Mixes the next `frames` stereo frames into `out` (overwritten), advancing every voice.
     void mix(float* out, int frames);
+    // How far ducking sources are down now: 0 = not at all, 1 = by their whole `duck`.
+    float duckDepth() const { return duckEnv_; }
 
     // Voices (AudioSource calls these). `main` marks the source's own clip, which play() restarts.
     void start(const AudioSource& s, const Asset<AudioClip>& clip, float volumeScale, bool main);
@@ -83,16 +88,19 @@ private:
         bool loop = false;
         int release = 0;  // > 0: fading out, detached from its source
         bool main = false;
+        float duck = 0;    // the source's duck in dB, kept for the fade-out
         uint64_t seq = 0;  // start order, for stealing
     };
     bool owns(const Voice& v, const AudioSource& s) const;
-    void mixVoice(Voice& v, float* out, int frames);
+    void mixChunk(float* out, int frames);
+    void mixVoice(Voice& v, float* out, int frames, float env0, float env1);
     void deliver(const float* block, int frames);
 
     World& world_;
     Voice voices_[kMaxVoices];
     float block_[kBlockFrames * 2] = {};
     float limiterGain_ = 1;  // the master limiter's gain, carried across blocks
+    float duckEnv_ = 0;      // ducking depth 0..1, carried across blocks
     double due_ = 0;         // frames of real time owed since the mixer started
     int64_t mixed_ = 0;      // frames mixed by frameEnd
     uint64_t seq_ = 0;
