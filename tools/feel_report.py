@@ -13,7 +13,7 @@ from pathlib import Path
 
 def run(game, data_dir, levels, extra=()):
     summary = Path(data_dir) / "summary.json"
-    out = subprocess.run([game, "--headless", "--autoplay", "--levels", str(levels), "--data-dir", str(data_dir),
+    out = subprocess.run([game, "--headless", "--verbose", "--autoplay", "--levels", str(levels), "--data-dir", str(data_dir),
                           "--summary-json", str(summary), *extra], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
     if out.returncode != 0:
         sys.exit(f"{game} failed ({out.returncode}): {out.stdout[-2000:]}")

@@ -20,7 +20,7 @@ constexpr const char* kFlags[] = {
     "--help",         "-h",       "--version",  "--data-dir",   "--scene",        "--headless",
     "--frames",       "--fps",    "--autoplay", "--levels",     "--summary-json", "--screenshot",
     "--seed",         "--width",  "--height",   "--fullscreen", "--record-audio", "--trace",
-    "--record-input", "--replay", "--inspect",  "--watch"};
+    "--record-input", "--replay", "--inspect",  "--watch",      "--verbose"};
 
 bool isFlag(const std::string& s) {
     for (const char* f : kFlags)
@@ -61,7 +61,9 @@ const char* usageText() {
            "  --record-audio FILE    write the mixed sound to a WAV file\n"
            "  --trace FILE           write an event trace (one JSON object per line)\n"
            "  --record-input FILE    record frame times and input\n"
-           "  --replay FILE          play a recording back instead of live input\n";
+           "  --replay FILE          play a recording back instead of live input\n"
+           "  --verbose              the debug log on stderr too (it always goes to slapfly.log in\n"
+           "                         the data folder; problems the player must see go to stderr anyway)\n";
 }
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -134,6 +136,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             c.fullscreen = true;
         else if (a == "--watch")
             c.watch = true;
+        else if (a == "--verbose")
+            c.verbose = true;
         else if (a == "--record-audio")
             ok = value(c.recordAudio);
         else if (a == "--trace")

@@ -24,7 +24,8 @@ struct CommandLine {
     bool seedSet = false;
     int width = 540, height = 960;
     bool fullscreen = false;
-    bool watch = false;  // hot reload of content/ (always on in a window)
+    bool verbose = false;  // the whole debug log on stderr, not only what the player must see
+    bool watch = false;    // hot reload of content/ (always on in a window)
     std::string recordAudio;
     std::string trace, recordInput, replay;
 };

@@ -15,7 +15,7 @@ ContentReload::ContentReload(World& w, std::string scene)
         scene_ = checkContentPath(w, scene_, "scene");
     } catch (const std::exception&) {
     }
-    if (!watch_.ok()) w.log().write("hot reload: off (" + watch_.why() + ")");
+    if (!watch_.ok()) w.log().alert("hot reload: off (" + watch_.why() + ")");
 }
 
 void ContentReload::poll(World& w, double realSeconds) {
@@ -46,7 +46,7 @@ void ContentReload::apply(World& w) {
             if (w.reloadTemplate(rel) || reloadAsset(w, rel)) level = true;
         } catch (const std::exception& e) {
             message_ = e.what();
-            w.log().write("hot reload: " + message_ + " (the running level is kept)");
+            w.log().alert("hot reload: " + message_ + " (the running level is kept)");
             pending_.clear();
             return;
         }
@@ -58,7 +58,7 @@ void ContentReload::apply(World& w) {
             w.reloadScene(scene_);
         } catch (const std::exception& e) {
             message_ = e.what();
-            w.log().write("hot reload: " + message_ + " (the running scene is kept)");
+            w.log().alert("hot reload: " + message_ + " (the running scene is kept)");
             return;
         }
         message_.clear();

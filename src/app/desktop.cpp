@@ -153,9 +153,9 @@ public:
         if (ev_.screenshot) {
             std::string err, path = screenshotName(dataDir_);
             if (gl_->saveScreenshot(path, err))
-                w.log().write("screenshot saved to " + path);
+                w.log().alert("screenshot saved to " + path);
             else
-                w.log().write("slapfly: screenshot: " + err);
+                w.log().alert("slapfly: screenshot: " + err);
         }
         lastWork = std::chrono::duration<double>(Clock::now() - frameStart).count();
         workSum += lastWork;

@@ -1,6 +1,7 @@
 #include "run_driver.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,7 +39,9 @@ WorldOptions RunDriver::options(const CommandLine& c, const std::string& dataDir
     o.seed = c.seed;
     o.screenWidth = c.width;
     o.screenHeight = c.height;
-    o.logToStderr = true;
+    o.logToStderr = c.verbose;
+    o.alertsToStderr = true;
+    o.logFile = (std::filesystem::path(dataDir) / "slapfly.log").string();
     return o;
 }
 

@@ -140,7 +140,7 @@ void LevelScript::Start() {
     // Only whole flight distances are saved; anything else (inf, NaN, beyond any flight) would never
     // be beaten and cannot be shown, so it reads as no best yet.
     if (!(std::fabs(bestScore) <= kFlightBounds)) {
-        debugLog("LevelScript: saved \"bestS\" is " + FloatText(bestScore) +
+        alertLog("LevelScript: saved \"bestS\" is " + FloatText(bestScore) +
                  ", not a flight distance; starting with no best distance");
         bestScore = 0;
     }
@@ -399,7 +399,7 @@ Routine LevelScript::WaitForStopMoving() {
     while (CheaterRB->velocity().magnitude() > 0.05f) {
         const Vec3 at = CheaterRB->position();
         if (!InFlightBounds(at) || flown > kFlightSeconds) {
-            debugLog(InFlightBounds(at) ? "LevelScript: the ragdoll is still moving after " +
+            alertLog(InFlightBounds(at) ? "LevelScript: the ragdoll is still moving after " +
                                               FloatText(kFlightSeconds) + " s; treating it as at rest"
                                         : "LevelScript: the ragdoll left the level's bounds at z " +
                                               FloatText(at.z) + "; treating it as at rest");

@@ -240,7 +240,7 @@ void GameManager::Load() {
     CurrentLevel = settings().getInt("Level");
     // A damaged store must not leave the player without a level.
     if (CurrentLevel < 0) {
-        debugLog("GameManager: saved \"Level\" is " + std::to_string(CurrentLevel) +
+        alertLog("GameManager: saved \"Level\" is " + std::to_string(CurrentLevel) +
                  ", below 0; starting from the first level");
         CurrentLevel = 0;
     }
@@ -275,7 +275,7 @@ void GameManager::SetLevel(int32_t LevelIndex) {
             index = levelsSystem.PlayThisLevel;
         } else {
             // A bad override falls back to the normal order rather than losing the level.
-            debugLog("GameManager: PlayThisLevel " + std::to_string(levelsSystem.PlayThisLevel) +
+            alertLog("GameManager: PlayThisLevel " + std::to_string(levelsSystem.PlayThisLevel) +
                      " is outside Levels (" + std::to_string(count) + " templates); playing template " +
                      std::to_string(index));
         }

@@ -67,7 +67,7 @@ void UpgradeSystem::ShowUnits(int32_t StartFrom, int32_t progressUnitsCount) {
     const int32_t count = static_cast<int32_t>(units.size());
     // A menu whose range runs past the list refreshes the units that exist instead of failing.
     if (StartFrom < 0 || progressUnitsCount > count) {
-        debugLog("UpgradeSystem: units " + std::to_string(StartFrom) + ".." +
+        alertLog("UpgradeSystem: units " + std::to_string(StartFrom) + ".." +
                  std::to_string(progressUnitsCount) + " asked for, but there are " + std::to_string(count) +
                  "; refreshing those that exist");
         StartFrom = StartFrom < 0 ? 0 : StartFrom;
@@ -80,7 +80,7 @@ void UpgradeSystem::ShowUnits(int32_t StartFrom, int32_t progressUnitsCount) {
         // plays at its cap, so the throw and the payout stay within what the design tunes.
         if (u.MaxUpgrade >= 1 && stored > u.MaxUpgrade) {
             if (std::find(overCapLogged_.begin(), overCapLogged_.end(), u.Name) == overCapLogged_.end()) {
-                debugLog("UpgradeSystem: saved \"" + u.Name + "\" is " + std::to_string(stored) +
+                alertLog("UpgradeSystem: saved \"" + u.Name + "\" is " + std::to_string(stored) +
                          ", above its cap " + std::to_string(u.MaxUpgrade) + "; playing it at " +
                          std::to_string(u.MaxUpgrade));
                 overCapLogged_.push_back(u.Name);

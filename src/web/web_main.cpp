@@ -104,6 +104,9 @@ int main() {
     if (r.cl.autoplay) r.cl.summaryJson = kSummary;
     r.backend = std::make_unique<sf::WebBackend>("#canvas");
     sf::WorldOptions o = sf::RunDriver::options(r.cl, "/");
+    // The page's console is the web build's log: every line, and no file.
+    o.logToStderr = true;
+    o.logFile.clear();
     r.driver = std::make_unique<sf::RunDriver>(r.cl, o, r.backend.get());
     if (!r.driver->ok() || !r.driver->start()) {
         js_show_error(r.backend->why.empty() ? "the game could not start (see the console)"

@@ -475,8 +475,8 @@ TEST_F(GameFlow, ButtonsReachThePublishedController) {
 TEST(GameFlowRun, HeadlessStartUpRuns120Frames) {
     TempDir dir;
     std::string cmd = std::string(SLAPFLY_BINARY) + " --headless --content-dir " +
-                      sf::test::testContentDir() + " --scene " + kScene + " --frames 120 --data-dir " +
-                      dir.path() + " 2>&1";
+                      sf::test::testContentDir() + " --scene " + kScene +
+                      " --frames 120 --verbose --data-dir " + dir.path() + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

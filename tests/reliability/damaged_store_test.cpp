@@ -148,6 +148,7 @@ TEST(DamagedStore, ReadOnlyFolderLoadsTheStoreAndPlaysWithoutSaving) {
     makeStore(dir, data);
     const std::string f = data + "/settings.sqlite3";
     const std::string bytes = readFile(f);
+    const auto entries = std::distance(fs::directory_iterator(data), fs::directory_iterator());
     chmod(f.c_str(), 0444);
     chmod(data.c_str(), 0555);
 
@@ -160,7 +161,7 @@ TEST(DamagedStore, ReadOnlyFolderLoadsTheStoreAndPlaysWithoutSaving) {
     EXPECT_NE(lines[0].find("will not be saved"), std::string::npos) << lines[0];
     EXPECT_NE(o.output.find(", payout "), std::string::npos) << "no level was finished:\n" << o.output;
     EXPECT_EQ(readFile(f), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), entries)
         << "nothing new beside it";
 }
 

@@ -194,7 +194,7 @@ void warnOnce(const Animator& a, AnimatorRuntime& r, std::string_view key, const
     for (auto& w : r.warned)
         if (w == key) return;
     r.warned.emplace_back(key);
-    a.world().log().write("Animator on '" + a.gameObject().path() + "'" +
+    a.world().log().alert("Animator on '" + a.gameObject().path() + "'" +
                           (r.ctl ? " (" + r.ctl->path + ")" : std::string()) + ": " + what);
 }
 

@@ -285,7 +285,7 @@ void FullBodyBipedIK::solve() {
         if (!upper || !lower || !end) {
             if (!warned_) {
                 warned_ = true;
-                world().log().write(
+                world().log().alert(
                     "FullBodyBipedIK on '" + gameObject().path() + "': " + names[k] +
                     "Effector has a target but the limb's bone references are not all set; it is skipped");
             }

@@ -91,7 +91,7 @@ std::unique_ptr<AudioOutput> openAudioDevice(Log& log) {
     auto out = std::make_unique<SdlOutput>();
     std::string err;
     if (out->open(err)) return out;
-    log.write("audio: no sound device (" + err + "); the game goes on without sound");
+    log.alert("audio: no sound device (" + err + "); the game goes on without sound");
     return nullptr;
 }
 

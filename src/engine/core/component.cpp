@@ -53,5 +53,8 @@ Random& Component::random() const {
 void Component::debugLog(std::string_view line) const {
     go_->world_->log().write(line);
 }
+void Component::alertLog(std::string_view line) const {
+    go_->world_->log().alert(line);
+}
 
 }  // namespace sf

@@ -7,6 +7,11 @@ void Log::write(std::string_view line) {
     for (auto& s : sinks_) s(line);
 }
 
+void Log::alert(std::string_view line) {
+    write(line);
+    for (auto& s : alertSinks_) s(line);
+}
+
 bool Log::contains(std::string_view text) const {
     for (auto& l : lines_)
         if (l.find(text) != std::string::npos) return true;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 
+#include "core/log_file.h"
 #include "core/missing_field.h"
 #include "core/world_impl.h"
 #include "platform/settings.h"
@@ -22,11 +23,22 @@ World::World(WorldOptions opt) : opt_(std::move(opt)), random_(opt_.seed), impl_
     if (opt_.contentDir.empty()) opt_.contentDir = SLAPFLY_CONTENT_DIR;
     screenW_ = opt_.screenWidth;
     screenH_ = opt_.screenHeight;
+    auto toStderr = [](std::string_view l) {
+        std::fwrite(l.data(), 1, l.size(), stderr);
+        std::fputc('\n', stderr);
+    };
     if (opt_.logToStderr)
-        log_.addSink([](std::string_view l) {
-            std::fwrite(l.data(), 1, l.size(), stderr);
-            std::fputc('\n', stderr);
-        });
+        log_.addSink(toStderr);
+    else if (opt_.alertsToStderr)
+        log_.addAlertSink(toStderr);
+    if (!opt_.logFile.empty()) {
+        auto file = std::make_shared<LogFile>(opt_.logFile);
+        if (file->ok())
+            log_.addSink([file](std::string_view l) { file->line(l); });
+        else
+            log_.alert("log: cannot write " + opt_.logFile + " (" + file->why() +
+                       "); debug lines are not kept");
+    }
     for (auto& w : impl_->waits) w.reserve(64);
     behaviours_.reserve(256);
     // The destruction lists, made now: the first object destroyed in a level must not allocate.
@@ -120,7 +132,7 @@ void World::reportFault(const Component* c, std::string_view where, std::string_
     line += where;
     line += ": ";
     line += what;
-    log_.write(line);
+    log_.alert(line);
 }
 
 void World::reportFault(const Component* c, std::string_view where, const std::exception& e) {

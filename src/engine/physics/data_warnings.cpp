@@ -5,12 +5,12 @@
 namespace sf {
 
 void DataWarnings::warn(const Component& c, const std::string& what) {
-    world_.log().write(c.gameObject().path() + ": " + c.typeName() + ": " + what);
+    world_.log().alert(c.gameObject().path() + ": " + c.typeName() + ": " + what);
 }
 
 int32_t DataWarnings::badLayer(const GameObject& go) {
     if (!badLayerWarned_)
-        world_.log().write(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) +
+        world_.log().alert(go.path() + ": layer must be within 0..31, got " + std::to_string(go.layer) +
                            "; using 0");
     badLayerWarned_ = true;
     return 0;

@@ -328,7 +328,7 @@ void PhysicsSettings::apply() {
         try {
             f();
         } catch (const BadData& e) {
-            s.world().log().write(gameObject().path() + ": PhysicsSettings." + field + ": " + e.what());
+            s.world().log().alert(gameObject().path() + ": PhysicsSettings." + field + ": " + e.what());
         }
     };
     guard("gravity", [&] { s.setGravity(gravity); });
@@ -339,7 +339,7 @@ void PhysicsSettings::apply() {
     if (mode(frictionCombine) && mode(bounceCombine))
         s.setCombine(frictionCombine, bounceCombine);
     else
-        s.world().log().write(gameObject().path() +
+        s.world().log().alert(gameObject().path() +
                               ": PhysicsSettings: frictionCombine and bounceCombine must be 0..3");
     uint32_t before[32];
     std::copy(std::begin(s.settings().matrix), std::end(s.settings().matrix), before);

@@ -19,7 +19,7 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::init(std::string& error) {
     std::string warning;
     const bool ok = device_.init(error, warning);
-    if (!warning.empty()) world_.log().write("slapfly: " + warning);
+    if (!warning.empty()) world_.log().alert("slapfly: " + warning);
     return ok;
 }
 

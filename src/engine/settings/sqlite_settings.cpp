@@ -700,7 +700,7 @@ public:
             std::string why = writer_->lastError();
             if (why.empty()) why = error_;  // the writer's first try has not come back yet
             if (unsaved > 0)
-                log_.write("settings: " + path_ + " still refused writes at exit (" + why + "); " +
+                log_.alert("settings: " + path_ + " still refused writes at exit (" + why + "); " +
                            std::to_string(unsaved) + " change" + (unsaved == 1 ? " was" : "s were") +
                            " not saved");
         }
@@ -837,7 +837,7 @@ private:
         if (it->second.kind == kind) return &it->second;
         if (!it->second.warned) {
             it->second.warned = true;
-            log_.write("settings: '" + std::string(key) + "' in " + path_ + " holds " + describe(it->second) +
+            log_.alert("settings: '" + std::string(key) + "' in " + path_ + " holds " + describe(it->second) +
                        " but is read as " + kindName(kind) + ", which gives " + zeroOf(kind) +
                        (it->second.loaded ? "; the stored value is kept if the key is written again" : ""));
         }
@@ -900,11 +900,11 @@ private:
     // The first refusal of a run of them is logged; the change itself is held, not dropped.
     void refused(const std::string& what) {
         if (!persistent_) {
-            log_.write("settings: could not " + what + " in memory (" + error_ + ")");
+            log_.alert("settings: could not " + what + " in memory (" + error_ + ")");
             return;
         }
         if (!writer_) writer_ = std::make_unique<BackgroundWriter>(path_);
-        log_.write("settings: could not " + what + " in " + path_ + " (" + error_ +
+        log_.alert("settings: could not " + what + " in " + path_ + " (" + error_ +
                    "); holding changes in memory and saving them in the background");
     }
 
@@ -912,7 +912,7 @@ private:
         if (!writer_) return;
         std::vector<std::string> lines;
         writer_->takeReports(lines);
-        for (auto& l : lines) log_.write(l);
+        for (auto& l : lines) log_.alert(l);
     }
 
     // Runs after each commit, with the write lock already released.
@@ -942,7 +942,7 @@ private:
 };
 
 std::unique_ptr<Settings> inMemory(Log& log, Cache cache, const std::string& line) {
-    log.write(line);
+    log.alert(line);
     std::string error;
     if (auto s = SqliteSettings::inMemory(std::move(cache), log, error)) return s;
     throw std::runtime_error("settings: cannot create even an in-memory store (" + error + ")");
@@ -970,7 +970,7 @@ std::unique_ptr<Settings> replaceDamaged(const std::string& file, const std::str
         if (fresh.verdict == Verdict::Fresh) {
             if (auto s = SqliteSettings::onFile(std::move(o.db), file, fresh, log, tuning, std::move(lock),
                                                 error)) {
-                log.write("settings: " + file + " " + why + "; moved it to " + moved +
+                log.alert("settings: " + file + " " + why + "; moved it to " + moved +
                           " and started a fresh store");
                 return s;
             }
@@ -1028,7 +1028,7 @@ std::unique_ptr<Settings> Settings::open(const std::string& dir, Log& log, const
             const std::string note = found.ignored ? ignoredLine(file, found) : std::string();
             if (auto s = SqliteSettings::onFile(std::move(o.db), file, found, log, tuning, std::move(lock),
                                                 error)) {
-                if (!note.empty()) log.write(note);
+                if (!note.empty()) log.alert(note);
                 return s;
             }
             // The values read fine, so the session keeps them even though the file refuses writes.

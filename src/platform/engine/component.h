@@ -56,6 +56,9 @@ public:
     Log& log() const;
     Random& random() const;
     void debugLog(std::string_view line) const;
+    // A debug line about a problem the player must see in a quiet run too (saved or scene data the
+    // game had to work around).
+    void alertLog(std::string_view line) const;
 
     template <class T>
     T* getComponent() const;

@@ -42,6 +42,8 @@ struct WorldOptions {
     int screenWidth = 540, screenHeight = 960;  ///< pixels, until setScreenSize
     bool headless = true;                       ///< no window; render services draw nothing
     bool logToStderr = false;                   ///< echo every log line to stderr
+    bool alertsToStderr = false;                ///< echo only Log::alert lines (when not every line)
+    std::string logFile;                        ///< also keep every line here; empty: no file
 };
 
 /// A scene or template file that cannot be loaded; what() names the file, the JSON location and what was
