@@ -216,15 +216,19 @@ void BM_LevelTemplate_Instantiate(benchmark::State& state) {
     World w;
     Prefab p = w.loadTemplate(path);
     size_t objects = 0;
+    long allocs = 0;
     for (auto _ : state) {
+        const long a0 = test::allocations();
         GameObject& root = w.instantiate(p);
         state.PauseTiming();
+        allocs = test::allocations() - a0;
         objects = w.objectCount();
         w.destroy(root);
         w.frame(kFrame);
         state.ResumeTiming();
     }
     state.counters["objects"] = double(objects);
+    state.counters["allocs"] = double(allocs);  // operator new calls of the last one
 }
 BENCHMARK(BM_LevelTemplate_Instantiate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

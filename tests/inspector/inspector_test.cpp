@@ -59,6 +59,7 @@ struct Desk {
     std::unique_ptr<World> w;
     std::unique_ptr<Inspector> insp;
     int touchesSeen = 0;  // presses and touches the game was given
+    std::string shot;     // a PNG of the next frame goes here (the docs' picture)
 
     bool open(std::string& why) {
         GlWindow::Options o;
@@ -93,6 +94,11 @@ struct Desk {
         touchesSeen += w->input().raw().pointerDowns + static_cast<int>(w->input().raw().touches.size());
         w->frame(static_cast<float>(insp->frameTime(*w, 1.0 / 60.0)));
         insp->draw(*w, dw, dh);
+        if (!shot.empty()) {
+            std::string why;
+            EXPECT_TRUE(w->service<GlRenderer>().saveScreenshot(shot, why)) << why;
+            shot.clear();
+        }
         win->swap();
     }
     void click(float x, float y) {
@@ -210,6 +216,10 @@ TEST(Inspector, PicksEditsSavesAndKeepsItsInputFromTheGame) {
     ASSERT_NE(save, nullptr);
     d.click((save->x0 + save->x1) / 2, (save->y0 + save->y1) / 2);
     EXPECT_EQ(d.insp->saveMessage(), "saved content/templates/ragdoll.json");
+    if (const char* shot = std::getenv("SLAPFLY_INSPECTOR_SHOT")) {
+        d.shot = shot;
+        d.frame();
+    }
     EXPECT_EQ(d.insp->pendingEdits(), 0u);
     const std::string after = readAll(tmpl);
     std::string want = saved;

@@ -476,7 +476,7 @@ void Inspector::drawObject(World& w) {
         items_.push_back({"save", a.x, a.y, b.x, b.y});
     }
     ImGui::SameLine();
-    ImGui::TextDisabled("Ctrl+S: edits back to their files");
+    ImGui::TextDisabled("Ctrl+S");
     if (!saveMessage_.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text,
                               saveFailed_ ? ImVec4(1, 0.55f, 0.4f, 1) : ImVec4(0.5f, 1, 0.6f, 1));
@@ -488,7 +488,13 @@ void Inspector::drawObject(World& w) {
     if (!g) return ImGui::TextDisabled("click an object or pick one in the tree");
     ImGui::TextUnformatted(g->path().c_str());
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.65f, 0.65f, 0.65f, 1));
-    ImGui::TextWrapped("saves to %s", savedWhere(w, *g).c_str());
+    // Worked out once per selection: it reads the generator's list from disk.
+    if (whereFor_ != g || whereSource_ != g->source().get()) {
+        whereFor_ = g;
+        whereSource_ = g->source().get();
+        where_ = (g->source() ? "saves to " : "") + savedWhere(w, *g);
+    }
+    ImGui::TextWrapped("%s", where_.c_str());
     ImGui::PopStyleColor();
     if (ImGui::InputText("name", &g->name)) edits_->object(*g, "name");
     if (ImGui::InputText("tag", &g->tag)) edits_->object(*g, "tag");
@@ -528,6 +534,8 @@ void Inspector::drawObject(World& w) {
                 c->setEnabled(on);
                 edits_->component(*c, "enabled");
             }
+            if (g->source() && !c->source())
+                ImGui::TextDisabled("added by the game while it runs: not saved");
             ed.prefix = t->name + "/";
             ed.component = c.get();
             ed.fields(*t, t->self(c.get()));

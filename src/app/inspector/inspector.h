@@ -77,7 +77,9 @@ private:
 
     void* window_;
     std::unique_ptr<EditSet> edits_;
-    std::string saveMessage_;
+    std::string saveMessage_, where_;
+    const void* whereFor_ = nullptr;
+    const void* whereSource_ = nullptr;
     bool saveFailed_ = false;
     GameObject* selected_ = nullptr;
     std::string filter_, wanted_;

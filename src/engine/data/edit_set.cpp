@@ -211,12 +211,12 @@ std::string savedWhere(World& w, const GameObject& o) {
     const std::string& f = s->file->path;
     std::string out = f;
     if (s->base)
-        out += " (its components: " + s->base->path + ", every copy of it)";
+        out += ", components to " + s->base->path + " (every copy)";
     else if (f.rfind("templates/", 0) == 0)
-        out += " (every copy of it)";
-    if (s->placedByCode) out += "; placed by the game, so its position, rotation and scale are not saved";
+        out += " (every copy)";
+    if (s->placedByCode) out += "; placed by the game: its transform is not saved";
     if (isGenerated(w, f) || (s->base && isGenerated(w, s->base->path)))
-        out += "; generated, so also content/overrides/";
+        out += "; generated: also to overrides/";
     return out;
 }
 

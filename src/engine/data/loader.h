@@ -16,7 +16,7 @@ namespace detail {
 struct TemplateData {
     std::string path;  // relative to content/
     nlohmann::json doc;
-    std::shared_ptr<SourceFile> source;  // the read `doc` came from
+    std::shared_ptr<SourceTable> sources;  // the read `doc` came from, and its entries
     std::string rootName = "GameObject";
     bool checking = false;  // its first build (the load-time check) is under way
 };
@@ -40,7 +40,7 @@ public:
     // `depth`: how deep in a tree the file's root object is built (a nested template instance).
     Loader(World& w, std::string file, int depth = 0) : w_(w), r_(std::move(file)), depth_(depth) {}
     // Objects and components built are marked with their entry in this read of the file.
-    void recordSource(std::shared_ptr<SourceFile> f) { source_ = std::move(f); }
+    void recordSource(std::shared_ptr<SourceTable> t) { sources_ = std::move(t); }
 
     // Builds a scene's root objects.
     std::vector<GameObject*> buildScene(const json& doc);
@@ -100,7 +100,11 @@ private:
 
     World& w_;
     JsonReader r_;
-    std::shared_ptr<SourceFile> source_;
+    std::shared_ptr<SourceTable> sources_;
+    size_t nextSource_ = 0;
+    // The next entry's record: the table's, or a new one on the file's first recorded build.
+    std::shared_ptr<const SourceInfo> sourceAt(const std::string& at,
+                                               const std::shared_ptr<SourceFile>& base);
     int depth_ = 0;
     const json* cur_ = nullptr;
     std::map<std::string, Object*> ids_;

@@ -78,7 +78,7 @@ GameObject& Loader::instanceOf(const json& path, Transform* parent) {
         fail(std::string("template is not usable: ") + e.what());
     }
     Loader inner(w_, p.data->path, depth_);
-    if (source_) inner.recordSource(p.data->source);
+    if (sources_) inner.recordSource(p.data->sources);
     OpenTemplate guard(WorldAccess::impl(w_).openTemplates, rel);
     try {
         GameObject& o = inner.buildObject(p.data->doc, parent, "");
@@ -148,15 +148,26 @@ GameObject& Loader::buildObject(const json& j, Transform* parent, const std::str
         }
         --depth_;
     }
-    if (source_) {
-        auto src = std::make_shared<SourceInfo>();
-        src->file = source_;
-        src->at = loc;
-        // An instance's own entry was read by the inner loader: it becomes the base.
-        if (o.source() && JsonReader::optional(j, "template")) src->base = o.source()->file;
-        o.setSource(std::move(src));
+    if (sources_) {
+        // An instance's template root was recorded by the inner loader: it becomes the base.
+        static const std::shared_ptr<SourceFile> none;
+        const bool instance = o.source() && JsonReader::optional(j, "template");
+        o.setSource(sourceAt(loc, instance ? o.source()->file : none));
     }
     return o;
+}
+
+std::shared_ptr<const SourceInfo> Loader::sourceAt(const std::string& at,
+                                                   const std::shared_ptr<SourceFile>& base) {
+    auto& entries = sources_->entries;
+    if (nextSource_ < entries.size()) return entries[nextSource_++];
+    auto s = std::make_shared<SourceInfo>();
+    s->file = sources_->file;
+    s->at = at;
+    s->base = base;
+    entries.push_back(s);
+    ++nextSource_;
+    return s;
 }
 
 void Loader::addComponents(GameObject& o, const json& arr) {
@@ -173,12 +184,7 @@ void Loader::addComponents(GameObject& o, const json& arr) {
             fail("unknown component type \"" + type + "\"");
         }
         Component& comp = o.addComponent(type);
-        if (source_) {
-            auto src = std::make_shared<SourceInfo>();
-            src->file = source_;
-            src->at = r_.location();
-            comp.setSource(std::move(src));
-        }
+        if (sources_) comp.setSource(sourceAt(r_.location(), nullptr));
         if (const json* v = JsonReader::optional(c, "id")) {
             Step s(r_, "id");
             if (!v->is_string() || v->get<std::string>().empty()) fail("expected a non-empty id string");

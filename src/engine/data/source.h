@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sf {
 
@@ -18,6 +19,13 @@ struct SourceInfo {
     // An instance root: the entry that placed it is `at`; the template it was built from is `base`.
     std::shared_ptr<SourceFile> base;
     bool placedByCode = false;  // instantiated at a position the game chose
+};
+
+// The entries of one read of a file, made on its first recorded build and handed out again, in the
+// same order, by every later one: a template built once per copy costs no allocation for this.
+struct SourceTable {
+    std::shared_ptr<SourceFile> file;
+    std::vector<std::shared_ptr<const SourceInfo>> entries;
 };
 
 size_t hashText(const std::string& text);

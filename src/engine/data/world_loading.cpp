@@ -29,11 +29,12 @@ void World::discardTree(GameObject& root) {
 
 std::vector<GameObject*> World::loadScene(std::string_view path) {
     std::string rel = checkContentPath(*this, path, "scene");
-    auto file = std::make_shared<SourceFile>();
-    file->path = rel;
-    json doc = readJsonFile(*this, rel, &file->hash);
+    auto sources = std::make_shared<SourceTable>();
+    sources->file = std::make_shared<SourceFile>();
+    sources->file->path = rel;
+    json doc = readJsonFile(*this, rel, &sources->file->hash);
     Loader L(*this, rel);
-    L.recordSource(std::move(file));
+    L.recordSource(std::move(sources));
     std::vector<GameObject*> roots;
     ++impl_->building;
     try {
@@ -86,9 +87,10 @@ Prefab World::loadTemplate(std::string_view path) {
     if (auto it = cache.find(rel); it != cache.end()) return {rel, it->second};
     auto data = std::make_shared<detail::TemplateData>();
     data->path = rel;
-    data->source = std::make_shared<SourceFile>();
-    data->source->path = rel;
-    data->doc = readJsonFile(*this, rel, &data->source->hash);
+    data->sources = std::make_shared<SourceTable>();
+    data->sources->file = std::make_shared<SourceFile>();
+    data->sources->file->path = rel;
+    data->doc = readJsonFile(*this, rel, &data->sources->file->hash);
     if (data->doc.is_object() && data->doc.contains("name") && data->doc["name"].is_string())
         data->rootName = data->doc["name"].get<std::string>();
     cache[rel] = data;
@@ -129,7 +131,7 @@ bool World::reloadTemplate(std::string_view path) {
     }
     // The new parse goes into the shared data, so the Prefabs already held (a level list) see it.
     old->doc = std::move(fresh.data->doc);
-    old->source = fresh.data->source;
+    old->sources = fresh.data->sources;
     old->rootName = fresh.data->rootName;
     cache[rel] = old;
     return true;
@@ -147,7 +149,7 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
                                  const Quat* rotation) {
     if (!p) throw MissingReference("instantiate: missing template");
     Loader L(*this, p.data->path);
-    L.recordSource(p.data->source);
+    L.recordSource(p.data->sources);
     OpenTemplate guard(impl_->openTemplates, p.data->path);
     ++impl_->building;
     GameObject* root = nullptr;
