@@ -230,6 +230,21 @@ void LevelScript::MainUpdeat() {
     const int32_t d = static_cast<int32_t>(z);
     ShowWithUnit(DistanceText, d, 'm');
     CurrentDist = d;
+    // Only a best that was on show can be beaten; the first flight just sets one.
+    // Emojis of the flight appear ahead and to the side: he flies past them, never behind one.
+    const Vec3 aside = CheaterRB->position() + Vec3{2.2f, 0.8f, 4};
+    if (!newBestShown_ && bestScore > 0 && static_cast<float>(d) > bestScore) {
+        newBestShown_ = true;
+        ObjectPooler::Instance->Instantiat("Best", BestScoreLine->position());
+        GameManager::inst->ShowNewBest(aside);
+    }
+    if (d >= nextCheerAt_) {
+        nextCheerAt_ = nextCheerAt_ > std::numeric_limits<int32_t>::max() / 2
+                           ? std::numeric_limits<int32_t>::max()
+                           : nextCheerAt_ * 2;
+        GameManager::inst->Emote(true, aside);
+        GameManager::inst->Remark(true, 1);
+    }
     const Input& in = input();
     if (in.pointerDown()) Xpos = in.pointerPosition().x;
     if (in.pointerHeld()) {
@@ -284,6 +299,13 @@ void LevelScript::WalkSlap() {
     startRoutine(WalkSlapScenarior());
     UpgradeButtons->setActive(false);
     GameManager::inst->UI.SwipeTutorial->setActive(true);
+    GameManager& gm = *GameManager::inst;
+    gm.SlowMotion(false);
+    // Above the hand: seen from behind the couple, the hand itself is hidden by his head.
+    if (SlappingHand) ObjectPooler::Instance->Instantiat("Hit", Above(SlappingHand->position(), 0.5f));
+    gm.PlaySound("Slap");
+    gm.PlaySound("RedEyes");
+    gm.Remark(true, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,6 +321,9 @@ void LevelScript::SlapGuy() {
     if (ApplyUpgradeForce)
         factor = Power * (static_cast<float>(UpgradeSystem::init->GetUpgradeLevel("Slap")) * 0.2f);
     CheaterRB->addForce(base * factor, ForceMode::Impulse);
+    DistanceHolder->gameObject().setActive(true);
+    ObjectPooler::Instance->Instantiat("Launch", CheaterRB->position());
+    GameManager::inst->PlaySound("Whoosh");
 }
 
 void LevelScript::CharactersFinalPos() {
@@ -313,6 +338,7 @@ void LevelScript::ReadyToSlap() {
     time().setTimeScale(0.2f);
     GirlPlayerAnim->setBool("waitingSlap", true);
     startRoutine(GuyRemoveingHands());
+    GameManager::inst->SlowMotion(true);
 }
 
 Routine LevelScript::CheaterLook() {
@@ -324,6 +350,8 @@ Routine LevelScript::CheaterLook() {
 
 Routine LevelScript::GirlLook() {
     GameManager::inst->PlaySound("Nani");
+    // Beside her, clear of the power meter above the couple.
+    GameManager::inst->Emote(false, PlayerForwardWalking->position() + Vec3{-0.95f, 1.75f, 0});
     co_await wait::seconds(0.3f);
     while (PlayerGirllooking->weight < 1) {
         PlayerGirllooking->weight += 2 * time().deltaTime();
@@ -346,6 +374,7 @@ Routine LevelScript::GuyRemoveingHands() {
 Routine LevelScript::MoveToSlap() {
     // References are looked up again after every wait: nothing raw survives a frame.
     GameManager::inst->PlaySound("Nani");
+    GameManager::inst->Emote(false, Above(GirlPlayer->transform().position(), 2.1f));
     float d = Vec3::distance(GirlPlayer->transform().position(), PlayerMoveToSlapPos->position());
     while (d > 0.05f) {
         Transform& girl = GirlPlayer->transform();
@@ -373,6 +402,7 @@ Routine LevelScript::MoveToSlap() {
     Slapped = true;
     SlapGuy();
     GameManager::inst->PlaySound("Slap");
+    GameManager::inst->Remark(true, 0);
     DistanceHolder->gameObject().setActive(true);
     GameManager::inst->FollowingTarget = true;
     GameManager::inst->SetCameraDistance(-2);
@@ -419,6 +449,7 @@ Routine LevelScript::WaitForStopMoving() {
     payoutPaid_ = false;
     ShowWithUnit(CollectedMoneyText, CollectedMoney, '$');
     CollectButton->setActive(true);
+    gm.PlaySound("Coins");
     if (bestScore < static_cast<float>(CurrentDist)) {
         bestScore = static_cast<float>(CurrentDist);
         settings().setFloat("bestS", bestScore);
@@ -445,17 +476,30 @@ void LevelScript::HitObstacle() {
     ChargeEffect->setActive(false);
     SetAllActive(ObjectsToRemoveOnSlap, false);
     gm.Lose();
+    gm.SlowMotion(false);
+    gm.Remark(false, 0);
 }
 
 void LevelScript::PayOut() {
     if (payoutPaid_) return;
     payoutPaid_ = true;
-    GameManager::inst->AddMoney(CollectedMoney);
+    PayInto();
 }
 
 void LevelScript::Collect() {
-    if (!payoutPaid_) GameManager::inst->AddMoney(CollectedMoney);
+    if (!payoutPaid_) PayInto();
     GameManager::inst->NextLevel();
+}
+
+void LevelScript::PayInto() {
+    GameManager& gm = *GameManager::inst;
+    const int32_t before = gm.Money;
+    gm.AddMoney(CollectedMoney);
+    // The coins leave from the payout label; the flow controller owns them, so they outlive the level.
+    const RectTransform* from = RectTransform::of(CollectedMoneyText->gameObject());
+    Vec2 lo, size;
+    if (from) from->screenRect(lo, size);
+    gm.CoinsToPurse(before, Vec2{lo.x + size.x / 2, lo.y + size.y / 2});
 }
 
 }  // namespace sf

@@ -1,5 +1,6 @@
 #pragma once
-// On a ragdoll body: a trampoline it touches throws it up again in proportion to its speed.
+// On a ragdoll body: a trampoline it touches throws it up again in proportion to its speed; the
+// bounce and every touch of the ground show their pooled effects.
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -13,6 +14,7 @@ public:
 
 private:
     void OnTriggerEnter(Collider& other) override;
+    void OnCollisionEnter(const Collision& c) override;
 };
 
 }  // namespace sf

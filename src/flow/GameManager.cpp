@@ -71,7 +71,12 @@ void GameUI::describe(Fields<GameUI>& f) {
         .field("CorsurImage", &GameUI::CorsurImage)
         .field("LevelMoneyText", &GameUI::LevelMoneyText)
         .field("collectHolder", &GameUI::collectHolder)
-        .field("ContinueHolder", &GameUI::ContinueHolder);
+        .field("ContinueHolder", &GameUI::ContinueHolder)
+        .field("SlowMotion", &GameUI::SlowMotion)
+        .field("NewBest", &GameUI::NewBest)
+        .field("CoinFlight", &GameUI::CoinFlight)
+        .field("PurseCoins", &GameUI::PurseCoins)
+        .field("PurseIcon", &GameUI::PurseIcon);
 }
 
 void GameColors::describe(Fields<GameColors>& f) {
@@ -189,6 +194,7 @@ void GameManager::describe(TypeInfo<GameManager>& t) {
         .method("Vibrate", &GameManager::Vibrate)
         .method("PlaySound", static_cast<void (GameManager::*)(const std::string&)>(&GameManager::PlaySound))
         .method("ShowedPrizeOpened", &GameManager::ShowedPrizeOpened)
+        .method("SlowMotion", &GameManager::SlowMotion)
         .method("RebuildLevel", &GameManager::RebuildLevel);
     t.published(inst);
 }
@@ -212,6 +218,7 @@ void GameManager::Start() {
     hcg = HCG::hCG;
     if (prizeSystem.UseGift) world().instantiate(prizeSystem.GiftTemplate, &camControl.MainCam->transform());
     camControl.CamInitPosition = camControl.MainCam->transform().localPosition();
+    baseFov_ = camControl.MainCam->fieldOfView;
     UI.JoystickTutorial->setActive(UI.ControlType == JoystickUse::UseJoystick);
     UI.TextTutorial->setActive(UI.ControlType == JoystickUse::Text);
     UI.SwipeTutorial->setActive(UI.ControlType == JoystickUse::Swipe);
@@ -261,6 +268,7 @@ void GameManager::MainMenu() {
     isWin = false;
     LevelMoney = 0;
     StopPresentations();
+    SlowMotion(false);  // a level left while the slap was awaited keeps no tint or zoom
     SetLevel(CurrentLevel);
     JoystickOn(UI.Joystick).reset();
 }
@@ -403,7 +411,8 @@ void GameManager::AddScore(int32_t Value) {
 void GameManager::AddMoney(int32_t Value) {
     Money = SaturatingAdd(Money, Value);
     settings().setInt("Money", Money);
-    ShowNumber(UI.Money, Money);
+    // While the payout's coins fly the label counts on its own and ends on the purse.
+    if (!countingPurse_) ShowNumber(UI.Money, Money);
 }
 
 void GameManager::AddLevelMoney(int32_t Value) {

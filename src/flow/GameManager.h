@@ -48,6 +48,12 @@ struct GameUI {
     Ref<Transform> CorsurImage;
     Ref<Text> LevelMoneyText;
     Ref<GameObject> collectHolder, ContinueHolder;
+    // Optional answers to the encounter's beats; a scene without them only loses the show.
+    Ref<GameObject> SlowMotion;                  // full-screen tint while the slap is awaited
+    Ref<GameObject> NewBest;                     // banner shown when the best distance is passed
+    Ref<RectTransform> CoinFlight;               // full-screen layer the payout's coins fly across
+    std::vector<Ref<RectTransform>> PurseCoins;  // the coins, pre-made and hidden, children of CoinFlight
+    Ref<RectTransform> PurseIcon;                // where they land
     static void describe(Fields<GameUI>& f);
 };
 
@@ -185,6 +191,14 @@ public:
     void PlaySound(const std::string& Clip, float Volume, float Pitch);
     void PlaySound(const std::string& Clip);
     void ShowedPrizeOpened(bool Opened);
+    // Beats of the encounter: each answers on screen and in sound in the frame it is called.
+    void SlowMotion(bool On);  // tint, a narrower view and a sound while the game waits for the slap
+    void ShowNewBest(Vec3 At);
+    // A random emoji at At, or a random comment in a slot, each only when the scene has them.
+    void Emote(bool Good, Vec3 At);
+    void Remark(bool Good, int32_t CommentIndex);
+    // The purse label counts up from From to Money while the coins fly to it from a screen point.
+    void CoinsToPurse(int32_t From, Vec2 ScreenFrom);
     // Builds the current level again from its template (its file changed); score, purse and flow stay.
     void RebuildLevel();
 
@@ -215,6 +229,13 @@ private:
 
     void AdjustUI();
     void CorsurUpdate();
+    Routine PurseCountUp(int32_t From, Vec2 ScreenFrom);
+    RoutineHandle purseCountUp_;
+    bool countingPurse_ = false;
+    Routine ViewTo(float Fov, float Seconds);
+    RoutineHandle viewTo_;
+    float baseFov_ = 0;  // the camera's field of view on the first frame
+    bool slowMotion_ = false;
 
     void RoadUpdate();
     void RoadStart();

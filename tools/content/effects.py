@@ -11,7 +11,7 @@ def make_effects():
         "simulationSpace": 1, "sizeOverLifetimeEnd": 0.2,
         "colorOverLifetime": {"mode": 0, "colors": [{"time": 0, "color": [1, 1, 1]}], "alphas": [{"time": 0, "alpha": 1}, {"time": 1, "alpha": 0}]}}
     unactive = lambda t: {"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": t, "EndDelay": 0, "StartDelay": 0}
-    write("templates/fx/hit.json", obj("Hit", comps=[unactive(1.0), burst(["#ffffff", "#fff27a", "#ffb03a"], 40, (4, 9), (0.12, 0.3), (0.3, 0.6))],
+    write("templates/fx/hit.json", obj("Hit", comps=[unactive(0.7), burst(["#ffffff", "#fff27a", "#ffb03a"], 40, (4, 9), (0.12, 0.3), (0.3, 0.6))],
                                        children=[obj("Pow", (0, 0.3, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
                                                      children=[obj("Text", rot=(0, 180, 0), comps=[{"type": "TextMesh", "text": "SLAP!", "characterSize": 0.7, "fontSize": 10, "bold": True,
                                                                                                      "color": "#fff04a", "outlineWidth": 0.2, "outlineColor": [0.85, 0.1, 0.25, 1]}])])]))
@@ -21,6 +21,21 @@ def make_effects():
         obj("Coins", rot=(-90, 0, 0), comps=[coins]),
         obj("Plus", (0, 1.6, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
             children=[obj("Coin", (0, 0, 0), (0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": "sprites/coin.png", "size": [0.9, 0.9]}])])]))
+    # Launch: a puff of speed streaks where the partner leaves the ground.
+    write("templates/fx/launch.json", obj("Launch", comps=[unactive(0.8), burst(["#ffffff", "#dff3ff", "#bfe6ff"], 34, (6, 12), (0.1, 0.22), (0.25, 0.5))]))
+    # Trampoline bounce: a colourful spray and a popping BOING!
+    write("templates/fx/boing.json", obj("Boing", comps=[unactive(1.0), burst(["#4ad0ff", "#7cff6b", "#ffd24a", "#ff5a7a"], 44, (4, 9), (0.14, 0.28), (0.4, 0.8), grav=0.5)],
+                                         children=[obj("Pop", (0, 0.8, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
+                                                       children=[obj("Text", rot=(0, 180, 0), comps=[{"type": "TextMesh", "text": "BOING!", "characterSize": 0.75, "fontSize": 10, "bold": True,
+                                                                                                       "color": "#7fe3ff", "outlineWidth": 0.2, "outlineColor": [0.1, 0.25, 0.75, 1]}])])]))
+    # Every touch of the ground: a dust cloud that grows as it fades.
+    dust = burst(["#e2d3b4", "#cbb894", "#f1e7d0"], 26, (1.5, 3.5), (0.25, 0.5), (0.5, 0.9), grav=-0.03)
+    dust.update({"drag": 2.5, "shapeRadius": 0.35, "sizeOverLifetimeEnd": 1.8})
+    write("templates/fx/dust.json", obj("Dust", comps=[unactive(1.0), dust]))
+    # The best distance passed: confetti thrown up from the marker line.
+    confetti = burst(["#ff5a7a", "#ffd24a", "#4ad0ff", "#7cff6b", "#c98bff"], 90, (5, 10), (0.1, 0.2), (1.2, 2.0), grav=0.8)
+    confetti.update({"shape": 1, "shapeAngle": 35, "shapeRadius": 3.5, "drag": 0.8, "sizeOverLifetimeEnd": 1})
+    write("templates/fx/best.json", obj("Best", comps=[unactive(2.2)], children=[obj("Confetti", rot=(-90, 0, 0), comps=[confetti])]))
     for name in ("Happy", "Love", "Angry", "Shock"):
         write(f"templates/emoji/{name.lower()}.json", obj(name, comps=[unactive(1.4), {"type": "lookAtCamera"}], children=[
             obj("Face", comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}], children=[

@@ -2,7 +2,7 @@
 import math
 
 from .cast import character, fbik, lookik
-from .objects import CLICK, FILL, button, call, find, gm, img, label, mesh, obj, rt, set_active, ui
+from .objects import CLICK, FILL, button, call, find, gm, img, label, mesh, obj, pop_tween, rt, set_active, ui
 from .levels import SKY
 from .scenery import bench, park, street, trampoline
 
@@ -50,7 +50,7 @@ def level_canvas(scenario, prompt_text, bonus):
     """The level's own UI: slap prompt, collect control with the payout, upgrade shortcut (walking)."""
     slap_calls = [call("Slap", type_="LevelScript")]
     if scenario == 1:
-        slap_calls += [gm("PlaySound", "Slap"), gm("PlaySound", "RedEyes"), gm("Vibrate", 1), call("Shake", type_="CameraShake")]
+        slap_calls += [gm("Vibrate", 1), call("Shake", type_="CameraShake")]
     else:
         slap_calls += [gm("Vibrate", 0)]
     kids = [
@@ -63,7 +63,7 @@ def level_canvas(scenario, prompt_text, bonus):
             ui("Hint", rt((0.5, 0), pos=(0, HINT_Y), size=(hint_width(prompt_text), 48)), [img([0, 0, 0, 0.5], raycast=False)],
                children=[label("Text", prompt_text, rt(**FILL), HINT_SIZE)])]),
         ui("CollectButton", rt(**FILL), id="collect", active=False, children=[
-            ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.5], raycast=False)], children=[
+            ui("Banner", rt((0.5, 0.5), pos=(0, 10), size=(380, 124)), [img([0, 0, 0, 0.5], raycast=False), pop_tween()], children=[
                 label("Caption", "YOU EARNED", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -8), size=(400, 40)), 30, color="#ffe9a0"),
                 label("Payout", "0$", rt((0.5, 0), pivot=(0.5, 0), pos=(0, 4), size=(400, 84)), 72, id="payout")]),
             # The payout and the bonus reach the purse here, so leaving from the win panel loses nothing.
@@ -98,8 +98,8 @@ def best_marker():
         obj("Caption", (2.1, 2.0, 0), comps=[{"type": "TextMesh", "text": "BEST", "characterSize": 0.35, "fontSize": 10, "bold": True, "color": "#ffffff"}])])
 
 
-def distance_label():
-    return obj("DistanceHolder", id="distHolder", children=[
+def distance_label(active=None):
+    return obj("DistanceHolder", id="distHolder", active=active, children=[
         # 3 m ahead of the partner and a little smaller: straight over him it covered him at the top of a first-level
         # throw (now he passes in front of it), and at rest it stays clear of the level HUD and the payout.
         obj("Label", (0, 4.4, 3.0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 0.85, "fontSize": 10, "bold": True,
@@ -118,6 +118,8 @@ def render_settings(ambient, fog, clear, density=0.012):
 # ---------------------------------------------------------------------------------------------
 # Walking levels
 
+# The distance label starts hidden and the throw shows it: while the throw is pending it stands where the
+# ragdoll waits, behind the couple and right in front of the camera.
 def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacles, trampolines, bonus, look, upgrade=True):
     red_eye = obj("RedEye", (0, 0.13, 0.1), id="redEye", active=False, children=[
         mesh("Eye_L", "Sphere", "fx_red_glow", (-0.06, 0.01, 0.05), 0.08, receive=False),
@@ -182,7 +184,7 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
               "CollectedMoneyText": "#payout", "BestScoreLine": "#bestLine", "BestScore": "#bestText", "WaitForMenu": True}]
     nani = obj("Nani", (0.36, 2.3, 0), id="nani", active=False)
     kids = [render_settings(*look), obj("Scenery", children=street(theme)), couple, walker, ragdoll_instance((0.36, 0, 0)),
-            distance_label(), best_marker(), nani, level_canvas(1, "TAP WHEN THE HAND IS GREEN!", bonus)] + obs + \
+            distance_label(active=False), best_marker(), nani, level_canvas(1, "TAP WHEN THE HAND IS GREEN!", bonus)] + obs + \
         [trampoline(z, x) for z, x in trampolines]
     return obj(name, id=level_id, comps=comps, children=kids)
 

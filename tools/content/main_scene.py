@@ -46,7 +46,7 @@ def make_main_scene(levels):
 
     W = "#ffffff"
     money_pill = hud_pill("Purse", rt((0, 1), pivot=(0, 1), pos=(20, -20), size=(150, 64)), [
-        ui("Coin", rt((0, 0.5), pos=(34, 0), size=(48, 48)), [img(W, sprite="sprites/coin.png", raycast=False)]),
+        ui("Coin", rt((0, 0.5), pos=(34, 0), size=(48, 48)), [img(W, sprite="sprites/coin.png", raycast=False)], id="purseCoin"),
         label("PurseAmount", "0", rt(amin=(0, 0), amax=(1, 1), pos=(30, 0), size=(-70, 0)), 34, align=3, id="moneyText")])
     play_menu = ui("GamePlayMenu", rt(**FILL), id="playMenu", active=False, children=[
         hud_pill("LevelPill", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -20), size=(170, 64)), [
@@ -116,6 +116,15 @@ def make_main_scene(levels):
                       id=f"c{i}", active=False) for i in range(4)]
     for c in comments:
         c["components"].append(pop_tween(useUnscaledTime=False))
+        c["components"].append({"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": 1.4, "EndDelay": 0, "StartDelay": 0})
+    # Below the middle: the flight and the comments' slots are above it, the steering hint below.
+    new_best = ui("NewBest", rt((0.5, 0.5), pos=(0, -60), size=(400, 80)), [img([0.55, 0.1, 0.35, 0.75], raycast=False), pop_tween(useUnscaledTime=False),
+                                                                                          {"type": "Unactive", "FinalAction": 0, "unactiveOn": 1, "Timer": 2.2, "EndDelay": 0, "StartDelay": 0}],
+                  id="newBest", active=False, children=[shadowed_label("Text", "NEW BEST!", rt(**FILL), 56, color="#ffe14a")])
+    # The payout's coins: made once, flown from the payout to the purse by the flow controller.
+    coin_ids = [f"flyCoin{i}" for i in range(8)]
+    coin_flight = ui("CoinFlight", rt(**FILL), id="coinFlight", children=[
+        ui("Coin", rt((0, 0), size=(44, 44)), [img(W, sprite="sprites/coin.png", raycast=False)], id=c, active=False) for c in coin_ids])
     joystick = ui("Joystick", rt((0.5, 0), pos=(0, 200), size=(220, 220)), [img([1, 1, 1, 0.2], sprite="sprites/circle.png"),
                                                                            {"type": "Joystick", "background": "#joystick", "handle": "#joyHandle"}],
                   id="joystick", active=False, children=[ui("Handle", rt(size=(90, 90)), [img([1, 1, 1, 0.6], sprite="sprites/circle.png", raycast=False)], id="joyHandle")])
@@ -123,10 +132,16 @@ def make_main_scene(levels):
                  ui("TextTutorial", rt(size=(10, 10)), id="textTut", active=False)]
     cursor = ui("Cursor", rt(size=(60, 60)), [img([1, 1, 1, 0.55], sprite="sprites/circle.png", raycast=False)], id="cursor", active=False)
     holder = ui("UiHolder", rt(**FILL), id="uiHolder", children=[
-        play_menu, money_pill, main_menu, swipe, joystick] + tutorials + comments + [win_menu, lose_menu, pause_menu, shop, cursor])
+        play_menu, money_pill, main_menu, swipe, joystick] + tutorials + comments + [new_best, win_menu, lose_menu, coin_flight, pause_menu, shop, cursor])
     canvas = obj("Canvas", id="canvas", comps=[{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": 5},
                                                {"type": "CanvasScaler", "referenceResolution": [540, 960], "matchWidthOrHeight": 0.5}],
                  children=[holder])
+    # Below the level's own canvas (order 0), so the slow motion's tint never covers its SLAP! button.
+    slow_mo = ui("SlowMotion", rt(**FILL), [img([0.1, 0.04, 0.28, 0.85], sprite="sprites/vignette.png", raycast=False),
+                                             {"type": "Tween", "animateScale": False, "animateAlpha": True, "fromAlpha": 0.4, "toAlpha": 1, "duration": 0.25,
+                                              "ease": 2, "playOnEnable": True, "useUnscaledTime": True, "deactivateAtStart": False}], id="slowMo", active=False)
+    fx_canvas = obj("FxCanvas", comps=[{"type": "RectTransform"}, {"type": "Canvas", "sortingOrder": -1},
+                                       {"type": "CanvasScaler", "referenceResolution": [540, 960], "matchWidthOrHeight": 0.5}], children=[slow_mo])
 
     gm_comp = {"type": "GameManager", "id": "gm",
                "UI": {"uiInteractivity": 1, "ControlType": 3, "adjustUI": 1, "Corsur": 1,
@@ -137,7 +152,9 @@ def make_main_scene(levels):
                       "Joystick": "#joystick", "canvas": "#canvas", "UiHolder": "#uiHolder",
                       "JoystickTutorial": "#joyTut", "TextTutorial": "#textTut", "SwipeTutorial": "#swipeTut",
                       "CorsurImage": "#cursor", "LevelMoneyText": "#winMoney",
-                      "collectHolder": "#collectHolder", "ContinueHolder": "#continueHolder"},
+                      "collectHolder": "#collectHolder", "ContinueHolder": "#continueHolder",
+                      "SlowMotion": "#slowMo", "NewBest": "#newBest", "CoinFlight": "#coinFlight",
+                      "PurseCoins": [f"#{c}" for c in coin_ids], "PurseIcon": "#purseCoin"},
                "Colors": {"Transparent": [0, 0, 0, 0], "NotSelected": [0.6, 0.6, 0.7, 1], "Selected": "#ffd84a",
                           "Color1": "#ff4f6d", "Color2": "#35c86a", "Color3": "#7a5cff"},
                "camControl": {"CameraFollowType": 2, "CameraSmooth": 3.5, "AxesFolloweSpeed": [1, 0.6, 1],
@@ -161,11 +178,13 @@ def make_main_scene(levels):
            "Whoosh": 0.6, "Boing": 0.42, "NewBest": 0.65, "SlowMo": 0.32}
     audio = {"type": "AudioSystem", "Audios": [{"Name": s, "Clip": f"sounds/{s}.wav", "Volume": vol.get(s, 1.0), "Pitch": 1} for s in sounds]}
     objects = [
-        sun, rig, init_pos, canvas,
+        sun, rig, init_pos, canvas, fx_canvas,
         obj("Systems", children=[
             obj("ObjectPooler", comps=[{"type": "ObjectPooler", "Pools": [
                 {"tag": "Hit", "templateObject": "templates/fx/hit.json", "size": 3, "StartT": 1, "parentType": 0},
-                {"tag": "Money", "templateObject": "templates/fx/money.json", "size": 3, "StartT": 1, "parentType": 0}]}]),
+                {"tag": "Money", "templateObject": "templates/fx/money.json", "size": 3, "StartT": 1, "parentType": 0}] +
+                [{"tag": t, "templateObject": f"templates/fx/{t.lower()}.json", "size": 3, "StartT": 1, "parentType": 0}
+                 for t in ("Launch", "Boing", "Dust", "Best")]}]),
             obj("Emoji", comps=[{"type": "Emoji", "EmojiesTemplates": [f"templates/emoji/{n}.json" for n in ("happy", "love", "angry", "shock")]}]),
             obj("GameManager", comps=[gm_comp]),
             obj("UpgradeSystem", comps=[upgrades]),

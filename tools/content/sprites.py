@@ -101,6 +101,13 @@ def make_sprites():
         return max(beam * 30, r - 62)
     write_png("sprites/rays.png", 128, 128, layers([(rays, W)]))
 
+    # Slow motion's vignette: clear in the middle, darker towards the edges (tinted where it is used).
+    def vignette(x, y):
+        r = math.hypot((x - 63.5) / 63.5, (y - 63.5) / 63.5)
+        t = min(max((r - 0.55) / 0.5, 0.0), 1.0)
+        return (255, 255, 255, int(round(255 * t * t * (3 - 2 * t))))
+    write_png("sprites/vignette.png", 128, 128, vignette)
+
     # The shop's buy button face: the shop writes its colour (white, dimmed when unaffordable), so the
     # green is in the pixels.
     write_png("sprites/button_green.png", 96, 96, layers([(lambda x, y: sd_box(x, y, 48, 48, 47.5, 47.5, 36), (53, 200, 106))]))
