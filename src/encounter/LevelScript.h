@@ -115,8 +115,8 @@ private:
     void PayInto();  // the payout into the purse, with its coins flying there
     Vec3 Above(const Vec3& p, float up) const { return Vec3{p.x, p.y + up, p.z}; }
 
-    bool walkHeld_ = false;    // built under the main menu; WalkStart waits for it to close
-    bool payoutPaid_ = false;  // PayOut ran for the payout on show, so Collect does not pay it again
+    bool walkHeld_ = false;      // built under the main menu; WalkStart waits for it to close
+    bool payoutPaid_ = false;    // PayOut ran for the payout on show, so Collect does not pay it again
     bool newBestShown_ = false;  // the flight has passed the best distance and said so
     int32_t nextCheerAt_ = 25;   // metres of flight that earn the next cheer; doubles each time
 };

@@ -46,6 +46,7 @@ protected:
         w->settings().setFloat("bestS", 5);
         w->runFrames(3, 1 / 60.0f);
         ASSERT_EQ(LevelScript::init->scenario, Scenario::Walking);
+        tapIn(*w, "PlayButton");  // the level waits under the main menu
     }
     GameManager& gm() { return *GameManager::inst; }
     LevelScript& level() { return *LevelScript::init; }
@@ -54,7 +55,8 @@ protected:
     bool showing(const std::string& effect) {
         for (auto& o : w->objects())
             if (!o->destroyed() && o->activeInHierarchy() && o->name.rfind(effect, 0) == 0 &&
-                o->name.size() > effect.size() && std::isdigit(static_cast<unsigned char>(o->name[effect.size()])))
+                o->name.size() > effect.size() &&
+                std::isdigit(static_cast<unsigned char>(o->name[effect.size()])))
                 return true;
         return false;
     }
@@ -132,9 +134,11 @@ TEST_F(Beats, PayoutCoinsCountThePurseUpToExactlyWhatItHolds) {
     for (bool spendMeanwhile : {false, true}) {
         SCOPED_TRACE(spendMeanwhile ? "a purchase during the count" : "a plain count");
         open();
-        ASSERT_TRUE(waitIn(*w, [&] { return visibleIn(*w, "SlapButton") && level().Power >= 0.95f; }, 20));
+        ASSERT_TRUE(waitIn(
+            *w, [&] { return visibleIn(*w, "SlapButton") && level().Power >= 0.95f; }, 20));
         tapIn(*w, "SlapButton");
-        ASSERT_TRUE(waitIn(*w, [&] { return visibleIn(*w, "CollectTap") != nullptr; }, 90));
+        ASSERT_TRUE(waitIn(
+            *w, [&] { return visibleIn(*w, "CollectTap") != nullptr; }, 90));
         const int before = gm().Money;
         const int payout = level().CollectedMoney;
         ASSERT_GT(payout, 0);
@@ -142,7 +146,8 @@ TEST_F(Beats, PayoutCoinsCountThePurseUpToExactlyWhatItHolds) {
         tapIn(*w, "CollectTap");
         const int bonus = gm().LevelMoney;
         EXPECT_EQ(gm().Money, before + payout + bonus);
-        EXPECT_EQ(w->settings().getInt("Money"), before + payout + bonus) << "saved at once, not at the count's end";
+        EXPECT_EQ(w->settings().getInt("Money"), before + payout + bonus)
+            << "saved at once, not at the count's end";
         EXPECT_TRUE(coinsFlying());
 
         std::vector<int> shown{std::stoi(gm().UI.Money->text())};
@@ -154,8 +159,8 @@ TEST_F(Beats, PayoutCoinsCountThePurseUpToExactlyWhatItHolds) {
         EXPECT_FALSE(coinsFlying()) << "the coins never landed";
         EXPECT_EQ(shown.front(), before) << "the count starts from the purse before the payout";
         if (!spendMeanwhile) EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the count went down";
-        EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](int v) { return v > before && v < gm().Money; }),
-                  3)
+        EXPECT_GT(
+            std::count_if(shown.begin(), shown.end(), [&](int v) { return v > before && v < gm().Money; }), 3)
             << "no count-up, a jump";
         EXPECT_EQ(shown.back(), gm().Money);
         EXPECT_EQ(gm().Money, before + payout + bonus - (spendMeanwhile ? 25 : 0));
