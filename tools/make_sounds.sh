@@ -24,17 +24,20 @@ sx "$tmp/nani_raw.wav" "${fmt[@]}" "$tmp/nani_bent.wav" vol 0.5 bend 0.2,300,0.1
 sx "$tmp/nani_bent.wav" "$tmp/nani_trim.wav" silence 1 0.002 1% reverse silence 1 0.01 0.5% reverse
 sx "$tmp/nani_trim.wav" "${fmt[@]}" "$out/Nani.wav" fade q 0.012 "$(soxi -D "$tmp/nani_trim.wav")" 0.06 gain -n -1
 
-# RedEyes: a low growl that rises into a whoosh; short and dark, it leads up to the slap.
-sx -n "${fmt[@]}" "$tmp/growl.wav" synth 0.55 sawtooth 55:180 synth 0.55 brownnoise mix tremolo 24 50 \
+# RedEyes: a low growl that rises into a breath of air; shorter and darker than the slap it leads to.
+sx -n "${fmt[@]}" "$tmp/growl.wav" synth 0.3 sawtooth 60:200 synth 0.3 brownnoise mix tremolo 24 50 \
   overdrive 5 lowpass 1200 lowpass 1600
-sx -n "${fmt[@]}" "$tmp/air.wav" synth 0.55 pinknoise highpass 600 lowpass 3500 fade h 0.35 0.55 0.05 vol 0.5
-sx -m "$tmp/growl.wav" "$tmp/air.wav" "${fmt[@]}" "$out/RedEyes.wav" fade q 0.06 0.55 0.15 gain -n -3
+sx -n "${fmt[@]}" "$tmp/air.wav" synth 0.3 pinknoise highpass 600 lowpass 3500 fade h 0.18 0.3 0.04 vol 0.5
+sx -m "$tmp/growl.wav" "$tmp/air.wav" "${fmt[@]}" "$out/RedEyes.wav" fade q 0.04 0.3 0.1 gain -n -3
 
-# Slap: a noise crack with a fast decay over a body thump, compressed so it is the densest beat of all.
-sx -n "${fmt[@]}" "$tmp/crack.wav" synth 0.24 whitenoise highpass 900 lowpass 6500 fade h 0.0015 0.24 0.23
-sx -n "${fmt[@]}" "$tmp/body.wav" synth 0.24 sine 200:80 fade h 0.0015 0.24 0.22 vol 0.8
-sx -m "$tmp/crack.wav" "$tmp/body.wav" "${fmt[@]}" "$out/Slap.wav" overdrive 4 lowpass 7000 \
-  compand 0.002,0.08 -60,-60,-20,-10,0,-4 0 gain -n -1 fade h 0.0015 0.24 0.05
+# Slap: a noise crack with a fast decay over a body thump and a short room tail, compressed so it is the
+# densest beat of all.
+sx -n "${fmt[@]}" "$tmp/crack.wav" synth 0.4 whitenoise highpass 900 lowpass 6500 fade h 0.0015 0.14 0.13 pad 0 0.26
+sx -n "${fmt[@]}" "$tmp/body.wav" synth 0.3 sine 200:75 fade h 0.0015 0.3 0.28 vol 0.8 pad 0 0.1
+sx -m "$tmp/crack.wav" "$tmp/body.wav" "${fmt[@]}" "$tmp/slap_dry.wav" overdrive 4 lowpass 7000 \
+  compand 0.002,0.08 -60,-60,-20,-10,0,-4 0
+sx "$tmp/slap_dry.wav" "${fmt[@]}" "$out/Slap.wav" reverb 25 50 30 100 0 0 trim 0 0.4 gain -n -1 \
+  fade h 0.0015 0.4 0.12
 
 # Click: a short soft tick of two sines for UI buttons (a square wave's upper partials were harsh).
 sx -n "${fmt[@]}" "$out/Click.wav" synth 0.035 sine 1400 synth 0.035 sine mix 2100 fade h 0.002 0.035 0.03 \
