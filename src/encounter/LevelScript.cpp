@@ -350,8 +350,8 @@ Routine LevelScript::CheaterLook() {
 
 Routine LevelScript::GirlLook() {
     GameManager::inst->PlaySound("Nani");
-    // Beside her, clear of the power meter above the couple.
-    GameManager::inst->Emote(false, PlayerForwardWalking->position() + Vec3{-0.95f, 1.75f, 0});
+    // Beside her and a little ahead, clear of the power meter, where the walk keeps it in view.
+    GameManager::inst->Emote(false, PlayerForwardWalking->position() + Vec3{-0.95f, 1.75f, 1.8f});
     co_await wait::seconds(0.3f);
     while (PlayerGirllooking->weight < 1) {
         PlayerGirllooking->weight += 2 * time().deltaTime();
@@ -374,7 +374,7 @@ Routine LevelScript::GuyRemoveingHands() {
 Routine LevelScript::MoveToSlap() {
     // References are looked up again after every wait: nothing raw survives a frame.
     GameManager::inst->PlaySound("Nani");
-    GameManager::inst->Emote(false, Above(GirlPlayer->transform().position(), 2.1f));
+    GameManager::inst->Emote(false, Above(PlayerMoveToSlapPos->position(), 2.1f));  // where she is going
     float d = Vec3::distance(GirlPlayer->transform().position(), PlayerMoveToSlapPos->position());
     while (d > 0.05f) {
         Transform& girl = GirlPlayer->transform();
