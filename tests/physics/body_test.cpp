@@ -231,4 +231,60 @@ TEST_F(PhysicsTest, ContinuousDetectionStopsTunnelling) {
 }
 
 }  // namespace
+// A chain of bodies under a rotated root: every transform must end where its body is, whether
+// the parent's pose comes from the body written just before or from the tree (scale, a parent
+// that did not move, a plain transform between two bodies).
+struct ChainCase {
+    const char* name;
+    Vec3 rootScale;
+    Vec3 midScale;   // of a plain transform between the third and the fourth body
+    Vec3 boneScale;  // of the second body's own transform
+    bool kinematicTop;
+};
+class NestedBodies : public PhysicsTest, public ::testing::WithParamInterface<ChainCase> {};
+
+TEST_P(NestedBodies, TransformsEndWhereTheirBodiesAre) {
+    const ChainCase& c = GetParam();
+    GameObject& root = object("Root", {1, 6, -2});
+    root.transform().setRotation(Quat::euler({10, 30, 0}));
+    root.transform().setLocalScale(c.rootScale);
+    std::vector<Rigidbody*> chain;
+    Transform* up = &root.transform();
+    for (int i = 0; i < 4; ++i) {
+        if (i == 3) {
+            GameObject& mid = object("Mid", up->position() + Vec3{0.5f, 0, 0}, up);
+            mid.transform().setLocalScale(c.midScale);
+            up = &mid.transform();
+        }
+        GameObject& g = object("Bone" + std::to_string(i), up->position() + Vec3{0.7f, 0.2f, 0.1f}, up);
+        g.addComponent<SphereCollider>().radius = 0.2f;
+        if (i == 1) g.transform().setLocalScale(c.boneScale);
+        auto& rb = g.addComponent<Rigidbody>();
+        rb.isKinematic = i == 0 && c.kinematicTop;
+        chain.push_back(&rb);
+        up = &g.transform();
+    }
+    steps(1);
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (!chain[i]->isKinematic) chain[i]->setAngularVelocity({0.5f * float(i), 2, -1});
+    steps(40);
+    for (Rigidbody* rb : chain) {
+        SCOPED_TRACE(rb->gameObject().name);
+        const Vec3 d = rb->transform().position() - rb->position();
+        EXPECT_LT(d.magnitude(), 1e-4f);
+        EXPECT_GT(std::fabs(Quat::dot(rb->transform().rotation(), rb->rotation())), 0.99999f);
+        EXPECT_FALSE(rb->transform().movedByCode());
+    }
+    EXPECT_LT(chain[3]->position().y, 5);  // the lower ones did fall
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, NestedBodies,
+    ::testing::Values(ChainCase{"unscaled", Vec3::one(), Vec3::one(), Vec3::one(), false},
+                      ChainCase{"scaled_root", {2, 2, 2}, Vec3::one(), Vec3::one(), false},
+                      ChainCase{"scaled_middle", Vec3::one(), {1, 0.5f, 1}, Vec3::one(), false},
+                      ChainCase{"scaled_bone", Vec3::one(), Vec3::one(), {1.5f, 1, 1}, false},
+                      ChainCase{"kinematic_top", Vec3::one(), Vec3::one(), Vec3::one(), true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
 }  // namespace sft

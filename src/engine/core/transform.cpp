@@ -100,6 +100,14 @@ void Transform::setWorldPoseFromPhysics(Vec3 p, Quat q) {
     for (Transform* c : children_) c->markMoved();
 }
 
+void Transform::setWorldPoseFromPhysics(Vec3 p, Quat q, Vec3 pp, Quat pq) {
+    const Quat inv = pq.inverse();
+    lpos_ = inv * (p - pp);
+    lrot_ = (inv * q).normalized();
+    hintValid_ = false;
+    for (Transform* c : children_) c->markMoved();
+}
+
 Vec3 Transform::lossyScale() const {
     Vec3 s = lscale_;
     for (const Transform* t = parent_; t; t = t->parent_) s = Vec3::scale(s, t->lscale_);

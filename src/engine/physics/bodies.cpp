@@ -256,6 +256,17 @@ void Bodies::sortOrder() {
         const BodyRec &bx = (*this)[x], &by = (*this)[y];
         return bx.depth != by.depth ? bx.depth < by.depth : x < y;
     });
+    for (int32_t bi : order_) {
+        BodyRec& b = (*this)[bi];
+        b.parentBody = -1;
+        const Transform* up = b.xf->parent();
+        if (!up) continue;
+        for (int32_t pi : order_)
+            if ((*this)[pi].xf == up) {
+                b.parentBody = pi;
+                break;
+            }
+    }
 }
 
 bool Bodies::checkFields() {
@@ -317,7 +328,20 @@ void Bodies::applyDrag(float h) {
     }
 }
 
+namespace {
+bool unscaled(const Transform& t) {
+    const Vec3 s = t.localScale();
+    return s.x == 1 && s.y == 1 && s.z == 1;
+}
+bool unscaledUp(const Transform& t) {
+    for (const Transform* u = &t; u; u = u->parent())
+        if (!unscaled(*u)) return false;
+    return true;
+}
+}  // namespace
+
 void Bodies::syncAfterStep() {
+    const uint32_t pass = ++pass_;
     for (int32_t bi : order_) {
         BodyRec& b = (*this)[bi];
         if (!b.inWorld) continue;
@@ -347,7 +371,19 @@ void Bodies::syncAfterStep() {
             t.clearMoved();
             continue;
         }
-        t.setWorldPoseFromPhysics(p, q);
+        // A parent body written just before (parents come first) gives its pose; the transform
+        // tree is walked only for the topmost bodies.
+        const BodyRec* up = b.parentBody >= 0 ? &(*this)[b.parentBody] : nullptr;
+        if (up && up->wroteAt == pass && up->unscaled && up->xf == t.parent()) {
+            t.setWorldPoseFromPhysics(p, q, up->wroteP, up->wroteQ);
+            b.unscaled = unscaled(t);
+        } else {
+            t.setWorldPoseFromPhysics(p, q);
+            b.unscaled = unscaledUp(t);
+        }
+        b.wroteAt = pass;
+        b.wroteP = p;
+        b.wroteQ = q;
         t.clearMoved();
         for (int32_t ci : b.solids) colliders_[ci].xf->clearMoved();
         for (int32_t ci : b.triggers) colliders_[ci].xf->clearMoved();

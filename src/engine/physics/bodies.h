@@ -51,7 +51,14 @@ struct BodyRec {
     std::vector<int32_t> solids, triggers;      // collider slots; solids in compound child order
     float size = 0.1f;                          // m, smallest half extent, for automatic CCD
     int depth = 0;                              // of its transform, for parent-first order
-    bool moveP = false, moveQ = false;          // kinematic move targets pending
+    int32_t parentBody = -1;                    // the body on the parent transform, if any
+    // The pose written after the last step (at pass `wroteAt`), and whether the transform and all
+    // above it are unscaled, so children can be written against it without walking up the tree.
+    uint32_t wroteAt = 0;
+    bool unscaled = false;
+    Vec3 wroteP;
+    Quat wroteQ;
+    bool moveP = false, moveQ = false;  // kinematic move targets pending
     Vec3 targetP;
     Quat targetQ;
     ObjTag tag;
@@ -92,6 +99,7 @@ private:
     Colliders& colliders_;
     DataWarnings& log_;
     std::vector<int32_t> order_;  // live bodies, parents before children
+    uint32_t pass_ = 0;           // syncAfterStep calls, for BodyRec::wroteAt
 };
 
 }  // namespace sf

@@ -11,9 +11,22 @@ constexpr int kMaxPointsPerPair = 16;
 // Calls the protected contact callbacks of components.
 class PhysicsDispatch {
 public:
+    // Bit of Component::noContact_ for a callback.
+    static uint8_t bitOf(bool trigger, ContactPhase ph) {
+        return static_cast<uint8_t>(1u << (static_cast<int>(ph) + (trigger ? 0 : 3)));
+    }
+    // Whether any component that would be called has the callback: else the event is not built.
+    static bool listens(const GameObject* go, uint8_t bit) {
+        if (!go || !go->activeInHierarchy()) return false;
+        for (const auto& p : go->components()) {
+            const Component* c = p.get();
+            if (!(c->noContact_ & bit) && !c->isTransform_ && c->awoken_ && c->enabled_) return true;
+        }
+        return false;
+    }
     static void trigger(World& w, GameObject& go, Collider& other, ContactPhase ph) {
         static const char* names[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
-        each(w, go, names[static_cast<int>(ph)], [&](Component& c) {
+        each(w, go, bitOf(true, ph), names[static_cast<int>(ph)], [&](Component& c) {
             if (ph == ContactPhase::Begin)
                 c.OnTriggerEnter(other);
             else if (ph == ContactPhase::Stay)
@@ -24,7 +37,7 @@ public:
     }
     static void collision(World& w, GameObject& go, const Collision& col, ContactPhase ph) {
         static const char* names[] = {"OnCollisionEnter", "OnCollisionStay", "OnCollisionExit"};
-        each(w, go, names[static_cast<int>(ph)], [&](Component& c) {
+        each(w, go, bitOf(false, ph), names[static_cast<int>(ph)], [&](Component& c) {
             if (ph == ContactPhase::Begin)
                 c.OnCollisionEnter(col);
             else if (ph == ContactPhase::Stay)
@@ -37,11 +50,11 @@ public:
 private:
     // Every live, enabled component of the object, each call guarded on its own.
     template <class F>
-    static void each(World& w, GameObject& go, const char* where, F&& call) {
+    static void each(World& w, GameObject& go, uint8_t bit, const char* where, F&& call) {
         const auto& comps = go.components();
         for (size_t i = 0; i < comps.size(); ++i) {
             Component* c = comps[i].get();
-            if (c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+            if ((c->noContact_ & bit) || c->isTransform_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
             w.guarded(c, where, [&] { call(*c); });
         }
     }
@@ -91,13 +104,15 @@ void ContactDispatcher::deliver(ContactPhase ph, const ContactEvent& e, const st
         Collider* other = side == 0 ? pr.cb.get() : pr.ca.get();
         const ColliderKey selfKey = side == 0 ? pr.a : pr.b, otherKey = side == 0 ? pr.b : pr.a;
         if (!self || !other) continue;
+        const uint8_t bit = PhysicsDispatch::bitOf(pr.trigger, ph);
+        GameObject* targets[2] = {&self->gameObject(), nullptr};
+        const int32_t sb = colliders_[slotOf(selfKey)].body;
+        if (sb >= 0 && bodies_[sb].live && bodies_[sb].go != targets[0]) targets[1] = bodies_[sb].go;
+        if (!PhysicsDispatch::listens(targets[0], bit) && !PhysicsDispatch::listens(targets[1], bit))
+            continue;
         // A collider switched off (or off and on again) hears nothing more of its old contacts.
         if (!sameRegistration(selfKey, self)) continue;
         if (ph != ContactPhase::End && !sameRegistration(otherKey, other)) continue;
-        GameObject* targets[2] = {&self->gameObject(), nullptr};
-        const int32_t sb = colliders_[sys_.idOf(*self)].body;
-        if (sb >= 0 && bodies_[sb].live && &bodies_[sb].comp->gameObject() != targets[0])
-            targets[1] = &bodies_[sb].comp->gameObject();
         if (pr.trigger) {
             for (GameObject* g : targets)
                 if (g && g->activeInHierarchy()) PhysicsDispatch::trigger(world_, *g, *other, ph);

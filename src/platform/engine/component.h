@@ -76,12 +76,13 @@ protected:
     virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerStay(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
-    virtual void OnCollisionEnter(const Collision&) {}
-    virtual void OnCollisionStay(const Collision&) {}
-    virtual void OnCollisionExit(const Collision&) {}
+    // Contact callbacks mark themselves the same way: the ragdoll's bones touch the ground every step.
+    virtual void OnTriggerEnter(Collider&) { noContact_ |= 1; }
+    virtual void OnTriggerStay(Collider&) { noContact_ |= 2; }
+    virtual void OnTriggerExit(Collider&) { noContact_ |= 4; }
+    virtual void OnCollisionEnter(const Collision&) { noContact_ |= 8; }
+    virtual void OnCollisionStay(const Collision&) { noContact_ |= 16; }
+    virtual void OnCollisionExit(const Collision&) { noContact_ |= 32; }
 
 private:
     friend class World;
@@ -94,6 +95,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;  // set by the empty defaults
+    uint8_t noContact_ = 0;  // one bit per contact callback, in the order above
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
     bool isTransform_ = false;
     uint32_t routines_ = 0;  // live routines owned, so deactivation skips the scan when none

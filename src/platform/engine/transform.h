@@ -68,6 +68,8 @@ public:
     void clearMoved() { moved_ = false; }
     // Writes a world pose without marking it moved (physics write-back).
     void setWorldPoseFromPhysics(Vec3 p, Quat q);
+    // The same, given the parent's world pose when nothing above has scale: no walk up the tree.
+    void setWorldPoseFromPhysics(Vec3 p, Quat q, Vec3 parentPosition, Quat parentRotation);
 
 private:
     friend class World;
