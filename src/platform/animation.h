@@ -81,6 +81,7 @@ public:
     static void describe(TypeInfo<Animator>& t);
 
 protected:
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 

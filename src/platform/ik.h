@@ -42,6 +42,7 @@ public:
     void solve();
 
 protected:
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -279,6 +279,7 @@ public:
     static void describe(TypeInfo<ParticleSystem>& t);
 
 protected:
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -362,6 +362,22 @@ void Animator::crossFade(std::string_view state, float seconds, float nt) {
     begin(r, s, seconds, nt);
 }
 
+// The controller taken up and the binding lists sized, so the first step allocates nothing;
+// the bones are still found (and their rest poses read) on that first step.
+void Animator::Prepare() {
+    auto& r = *rt_;
+    syncController(*this, r);
+    if (!r.ctl) return;
+    const size_t nb = r.ctl->bindings.size();
+    r.bones.reserve(nb);
+    r.defV.reserve(nb);
+    r.defQ.reserve(nb);
+    r.out.reserve(nb);
+    r.snap.reserve(nb);
+    r.acc.reserve(nb);
+    r.pending.reserve(r.ctl->maxEvents);
+}
+
 void Animator::rebind() {
     rt_->bound = false;
 }

@@ -183,6 +183,10 @@ void solveLimb(Transform& upper, Transform& lower, Transform& end, Vec3 T, const
 // ---------------------------------------------------------------------------------------------
 // Look-at
 
+void LookAtIK::Prepare() {
+    poses_.reserve(spine.size() + 1);
+}
+
 void LookAtIK::OnEnable() {
     IKSystem::add(world().service<IKSystem>().looks_, *this);
 }

@@ -7,6 +7,7 @@ GameObject& World::createObject(std::string name, Transform* parent) {
     auto o = std::unique_ptr<GameObject>(new GameObject());
     GameObject& go = *o;
     go.world_ = this;
+    go.serial_ = ++impl_->objectSerial;
     go.name = std::move(name);
     auto t = std::make_unique<Transform>();
     t->isTransform_ = true;
@@ -24,11 +25,25 @@ GameObject& World::createObject(std::string name, Transform* parent) {
 
 void World::registerComponent(Component& c) {
     if (!c.isTransform_) behaviours_.push_back(&c);
+    if (auto* cam = dynamic_cast<Camera*>(&c)) {
+        auto& v = impl_->cameras;
+        const uint64_t s = c.go_->serial_;
+        v.insert(std::upper_bound(v.begin(), v.end(), s,
+                                  [](uint64_t x, Camera* k) { return x < k->go_->serial_; }),
+                 cam);
+    }
     if (impl_->building == 0 && c.go_->activeInHierarchy_) awakeAndEnable(c);
+}
+
+void World::prepare(Component& c) {
+    if (c.prepared_ || c.isTransform_) return;
+    c.prepared_ = true;
+    guarded(&c, "Prepare", [&c] { c.Prepare(); });
 }
 
 void World::awakeAndEnable(Component& c) {
     if (c.isTransform_) return;
+    prepare(c);  // a component added by code
     if (!c.awoken_) {
         c.awoken_ = true;
         guarded(&c, "Awake", [&c] { c.Awake(); });

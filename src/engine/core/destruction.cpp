@@ -72,6 +72,7 @@ void World::destroyNow(GameObject& root) {
         // Children go first so no transform points at a freed parent.
         o->transform_->children_.clear();
     }
+    std::erase_if(im.cameras, [level](const Camera* c) { return c->go_->teardownLevel_ == level; });
     objects_.erase(
         std::remove_if(objects_.begin(), objects_.end(),
                        [level](const std::unique_ptr<GameObject>& p) { return p->teardownLevel_ == level; }),
@@ -94,6 +95,7 @@ void World::flushDestroyed() {
             stopRoutinesOf(*c);
             if (c->awoken_) guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
             behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), c), behaviours_.end());
+            std::erase_if(im.cameras, [c](const Camera* k) { return k == c; });
             auto& v = o.components_;
             v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
         }

@@ -70,6 +70,7 @@ World::~World() {
     for (auto& o : objects_)
         for (auto& s : im.services) s.second->objectDestroyed(*o);
     behaviours_.clear();
+    im.cameras.clear();
     objects_.clear();
     im.services.clear();
     if (im.settings) {
@@ -160,17 +161,19 @@ GameObject* World::findWithTag(std::string_view tag) const {
     return nullptr;
 }
 
+// The first camera of an object stands for it, as getComponent would find it.
 Camera* World::mainCamera() const {
+    const auto& cams = impl_->cameras;
+    auto first = [](const Camera* c) { return c->go_->getComponent<Camera>() == c; };
     Camera* best = nullptr;
-    for (auto& o : objects_) {
-        if (!o->activeInHierarchy_ || o->tag != "MainCamera") continue;
-        if (auto* c = o->getComponent<Camera>(); c && c->enabled() && (!best || c->depth < best->depth))
-            best = c;
+    for (Camera* c : cams) {
+        const GameObject& o = *c->go_;
+        if (!o.activeInHierarchy_ || o.tag != "MainCamera" || !first(c)) continue;
+        if (c->enabled() && (!best || c->depth < best->depth)) best = c;
     }
     if (best) return best;
-    for (auto& o : objects_)
-        if (o->activeInHierarchy_)
-            if (auto* c = o->getComponent<Camera>(); c && c->enabled()) return c;
+    for (Camera* c : cams)
+        if (c->go_->activeInHierarchy_ && first(c) && c->enabled()) return c;
     return nullptr;
 }
 

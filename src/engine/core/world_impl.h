@@ -66,6 +66,9 @@ struct World::Impl {
     FrameTiming* timing = nullptr;  // set while a benchmark times the phases
     // Missing-reference fields already reported: owner slot, generation, the reference, destroyed.
     std::set<std::tuple<uint32_t, uint32_t, const void*, bool>> namedMissing;
+    // Every camera of the world, in the order of their objects: mainCamera() looks at these only.
+    std::vector<Camera*> cameras;
+    uint64_t objectSerial = 0;
 };
 
 }  // namespace sf

@@ -13,6 +13,9 @@ const std::string& Prefab::name() const {
 }
 
 void World::awakeTree(const std::vector<GameObject*>& created) {
+    // Inactive ones too: their first activation comes mid-level.
+    for (GameObject* o : created)
+        for (size_t k = 0; !o->pendingDestroy_ && k < o->components_.size(); ++k) prepare(*o->components_[k]);
     for (size_t i = 0; i < created.size(); ++i) {
         GameObject* o = created[i];
         if (o->pendingDestroy_ || !o->activeInHierarchy_) continue;

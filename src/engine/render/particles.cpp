@@ -86,14 +86,20 @@ void ParticleSystem::OnDisable() {
     stop(true);
 }
 
+void ParticleSystem::Prepare() {
+    particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
+}
+
 void ParticleSystem::play() {
     if (paused_) {
         paused_ = false;
         return;
     }
     if (playing_ && emitting_) return;
-    std::stable_sort(bursts.begin(), bursts.end(),
-                     [](const Burst& a, const Burst& b) { return a.time < b.time; });
+    // By time, equal times kept in order; by hand, as std::stable_sort takes a buffer from the heap.
+    for (size_t i = 1; i < bursts.size(); ++i)
+        for (size_t k = i; k > 0 && bursts[k].time < bursts[k - 1].time; --k)
+            std::swap(bursts[k], bursts[k - 1]);
     particles_.reserve(static_cast<size_t>(std::max(0, maxParticles)));
     time_ = 0;
     emitCarry_ = 0;

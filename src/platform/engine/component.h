@@ -66,6 +66,9 @@ public:
 protected:
     /// Engine callbacks, in the order the world calls them. What one throws costs one log line and
     /// the rest of that callback; the frame goes on.
+    /// Once, before Awake, when the object's tree is complete, whether or not the object is active:
+    /// make here what the first activation would otherwise allocate in the middle of a level.
+    virtual void Prepare() {}
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -92,10 +95,11 @@ private:
     const TypeDesc* type_ = nullptr;
     std::shared_ptr<const SourceInfo> source_;
     bool enabled_ = true;
+    bool prepared_ = false;
     bool awoken_ = false;
     bool started_ = false;
     bool noFixedUpdate_ = false, noUpdate_ = false, noLateUpdate_ = false;  // set by the empty defaults
-    uint8_t noContact_ = 0;  // one bit per contact callback, in the order above
+    uint8_t noContact_ = 0;       // one bit per contact callback, in the order above
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
     bool isTransform_ = false;
     uint32_t routines_ = 0;  // live routines owned, so deactivation skips the scan when none

@@ -81,6 +81,7 @@ private:
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;
     size_t teardownLevel_ = 0;  // nesting level of the World::destroyNow freeing this object, 0 when none
+    uint64_t serial_ = 0;       // creation order in its world
 };
 
 template <class T>

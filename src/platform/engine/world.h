@@ -157,6 +157,7 @@ private:
     void onDeactivated(GameObject& o);
     void componentEnabled(Component& c, bool on);
     void registerComponent(Component& c);
+    void prepare(Component& c);
     void awakeAndEnable(Component& c);
     void awakeTree(const std::vector<GameObject*>& created);
     GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
