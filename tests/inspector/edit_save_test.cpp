@@ -3,6 +3,7 @@
 // edit through a run of the content generator.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,13 @@ TEST(EditSave, LeavesAFileThatChangedOnDiskAndSkipsValuesItAlreadyHas) {
     SaveReport r = saveEdits(*w, e);
     EXPECT_TRUE(r.written.empty());
     EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(s.text("templates/ragdoll.json"), before);
+    // JSON has no NaN: such a value stays on screen only.
+    rb->drag = std::nanf("");
+    e.component(*rb, "drag");
+    r = saveEdits(*w, e);
+    ASSERT_EQ(r.notSaved.size(), 1u);
+    EXPECT_NE(r.notSaved[0].find("Rigidbody/drag: not a finite number"), std::string::npos) << r.notSaved[0];
     EXPECT_EQ(s.text("templates/ragdoll.json"), before);
 
     // Someone else wrote the file meanwhile: its entries may have moved, so it is not overwritten.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,16 +60,20 @@ std::string writeWhole(const std::string& full, const std::string& text) {
 }
 
 // Floats as the shortest decimal that reads back the same, everywhere in a dumped value.
-ojson tidy(const nlohmann::json& v) {
-    if (v.is_number_float()) return floatValue(static_cast<float>(v.get<double>()));
+// `finite` goes false at a NaN or an infinity, which JSON cannot hold.
+ojson tidy(const nlohmann::json& v, bool& finite) {
+    if (v.is_number_float()) {
+        finite = finite && std::isfinite(v.get<double>());
+        return floatValue(static_cast<float>(v.get<double>()));
+    }
     if (v.is_array()) {
         ojson a = ojson::array();
-        for (const auto& e : v) a.push_back(tidy(e));
+        for (const auto& e : v) a.push_back(tidy(e, finite));
         return a;
     }
     if (v.is_object()) {
         ojson o = ojson::object();
-        for (const auto& [k, e] : v.items()) o[k] = tidy(e);
+        for (const auto& [k, e] : v.items()) o[k] = tidy(e, finite);
         return o;
     }
     return ojson::parse(v.dump());
@@ -184,13 +189,19 @@ std::set<std::string> generatedPaths(World& w) {
 
 }  // namespace
 
+void EditSet::forgetGone() {
+    std::erase_if(edits_, [](const Edit& e) { return !e.target.valid(); });
+}
+
 void EditSet::object(GameObject& o, const std::string& key) {
+    forgetGone();
     for (const Edit& e : edits_)
         if (!e.isComponent && e.target.object() == &o && e.key == key) return;
     edits_.push_back({RefBase(&o), false, key});
 }
 
 void EditSet::component(Component& c, const std::string& field) {
+    forgetGone();
     for (const Edit& e : edits_)
         if (e.isComponent && e.target.object() == &c && e.key == field) return;
     edits_.push_back({RefBase(&c), true, field});
@@ -297,8 +308,13 @@ SaveReport saveEdits(World& w, EditSet& set) {
                                            "cannot name");
                     continue;
                 }
-                c.value = tidy(d.out);
+                bool finite = true;
+                c.value = tidy(d.out, finite);
                 c.rotation = d.sawQuat;
+                if (!finite) {
+                    rep.notSaved.push_back(c.label + ": not a finite number");
+                    continue;
+                }
             }
         }
         changes.push_back(std::move(c));

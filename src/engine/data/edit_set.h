@@ -28,6 +28,7 @@ public:
     std::vector<Edit>& edits() { return edits_; }
 
 private:
+    void forgetGone();  // edits of objects a rebuilt level took away
     std::vector<Edit> edits_;
 };
 

@@ -3,7 +3,7 @@
 #include "data/json_edit.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -143,9 +143,12 @@ void setIn(ojson& doc, const JsonEdit& e) {
 }  // namespace
 
 ojson floatValue(float f) {
+    // The fewest significant digits that read back as f (the web build's library has no float to_chars).
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, f);
-    *r.ptr = 0;
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+        if (std::strtof(buf, nullptr) == f) break;
+    }
     return ojson(std::strtod(buf, nullptr));
 }
 
