@@ -175,6 +175,10 @@ void Autoplay::takeNotes() {
         recordNext_ = false;
         record();
     }
+    if (giftTaken_) {
+        giftTaken_ = false;
+        pending_.gift += read("GameManager", "Money").i - giftPurse_;
+    }
     if (!lastBuy_.empty()) {
         const int32_t purse = read("GameManager", "Money").i;
         if (purse == lastPurse_ - lastPrice_)
@@ -187,7 +191,7 @@ void Autoplay::takeNotes() {
 // During the flight: a finger dragged sideways across the middle of the screen.
 bool Autoplay::steerFlight() {
     const bool slapped = read("LevelScript", "Slapped").b;
-    if (!slapped || visible("CollectTap") || visible("ClaimButton")) return false;
+    if (!slapped || visible("CollectTap") || visible("ClaimButton") || visible("GiftCollect")) return false;
     const Vec2 mid{w_.screenWidth() * 0.5f, w_.screenHeight() * 0.45f};
     dragT_ += 1.0f / 60.0f;
     const Vec2 p{mid.x + std::sin(dragT_ * 2.0f) * w_.screenWidth() * 0.15f, mid.y};
@@ -239,6 +243,18 @@ bool Autoplay::winPanel() {
     pending_.bonus = read("GameManager", "LevelMoney").i;
     recordNext_ = havePending_;
     tap(*claim);
+    return true;
+}
+
+// A gift over the finished level: let it open, then take it.
+bool Autoplay::gift() {
+    GameObject* take = visible("GiftCollect");
+    if (!take) return false;
+    if (seen_++ < 30) return true;
+    seen_ = 0;
+    giftPurse_ = read("GameManager", "Money").i;
+    giftTaken_ = true;
+    tap(*take);
     return true;
 }
 
@@ -354,7 +370,7 @@ void Autoplay::beforeFrame() {
         shopDone_ = false;
         return tap(*b);
     }
-    if (shop() || winPanel() || collect() || menu() || slap()) return;
+    if (shop() || gift() || winPanel() || collect() || menu() || slap()) return;
     seen_ = 0;
 }
 
@@ -395,12 +411,13 @@ int AutoplayRun::finish(int64_t frames, double seconds) {
 }
 
 std::string Autoplay::describe(const AutoplayLevel& l) {
-    char buf[256];
+    char buf[256], gift[32] = "";
+    if (l.gift) std::snprintf(gift, sizeof gift, " + gift %d$", l.gift);
     // Wide, so a counter at the top of its range still prints.
     std::snprintf(buf, sizeof buf,
-                  "level %lld (%s, %s): %d m, payout %d$ + bonus %d$, purse %d$ (Slap %d, Earning %d)",
+                  "level %lld (%s, %s): %d m, payout %d$ + bonus %d$%s, purse %d$ (Slap %d, Earning %d)",
                   static_cast<long long>(l.index) + 1, l.scenario.c_str(), l.level.c_str(), l.distance,
-                  l.payout, l.bonus, l.purse, l.slapLevel, l.earningLevel);
+                  l.payout, l.bonus, gift, l.purse, l.slapLevel, l.earningLevel);
     return buf;
 }
 
@@ -411,11 +428,12 @@ std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
         const AutoplayLevel& l = done_[i];
         o << (i ? "," : "") << "\n    {\"index\": " << l.index << ", \"scenario\": \"" << l.scenario
           << "\", \"level\": \"" << l.level << "\", \"distance\": " << l.distance
-          << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus << ", \"purse\": " << l.purse
-          << ", \"upgrades\": {\"Slap\": " << l.slapLevel << ", \"Earning\": " << l.earningLevel
-          << "}, \"losses\": " << l.losses << ", \"flight_in_view\": " << l.flightInView
-          << ", \"flight_seconds\": " << l.flightSeconds << ", \"level_seconds\": " << l.levelSeconds
-          << ", \"prompt_seconds\": " << l.promptSeconds << ", \"trampoline_hits\": " << l.trampolineHits
+          << ", \"payout\": " << l.payout << ", \"bonus\": " << l.bonus << ", \"gift\": " << l.gift
+          << ", \"purse\": " << l.purse << ", \"upgrades\": {\"Slap\": " << l.slapLevel
+          << ", \"Earning\": " << l.earningLevel << "}, \"losses\": " << l.losses
+          << ", \"flight_in_view\": " << l.flightInView << ", \"flight_seconds\": " << l.flightSeconds
+          << ", \"level_seconds\": " << l.levelSeconds << ", \"prompt_seconds\": " << l.promptSeconds
+          << ", \"trampoline_hits\": " << l.trampolineHits
           << ", \"new_best\": " << (l.newBest ? "true" : "false") << "}";
     }
     o << "\n  ],\n  \"purchases\": [";

@@ -24,6 +24,7 @@ struct AutoplayLevel {
     int32_t distance = 0;  // metres flown
     int32_t payout = 0;    // the flight's payout
     int32_t bonus = 0;     // the win panel's level bonus
+    int32_t gift = 0;      // what a gift offered after the level paid
     int32_t purse = 0;     // the purse after collecting
     int32_t slapLevel = 0, earningLevel = 0;
     int32_t losses = 0;  // tries lost on this level before it was finished
@@ -77,6 +78,7 @@ private:
     bool steerFlight();
     bool shop();
     bool winPanel();
+    bool gift();
     bool collect();
     bool menu();
     bool slap();
@@ -100,6 +102,8 @@ private:
     std::string lastBuy_, error_;
     const Component* checkedLevel_ = nullptr;
     int32_t lastPrice_ = 0, lastPurse_ = 0;
+    bool giftTaken_ = false;  // the gift was collected last frame; giftPurse_ is the purse before
+    int32_t giftPurse_ = 0;
     // The try in progress: clocks since its level started, the flight's frames and bounces so far.
     const Component* measuredLevel_ = nullptr;
     double levelClock_ = 0, tryClock_ = 0, promptAt_ = -1, flightClock_ = 0;

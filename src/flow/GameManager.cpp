@@ -1,5 +1,6 @@
 #include "flow/GameManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "platform/haptics.h"
 #include "platform/publisher_sdk.h"
 #include "platform/settings.h"
+#include "rewards/GiftScript.h"
 #include "toolkit/HCG.h"
 
 namespace sf {
@@ -152,7 +154,9 @@ void Comments_Emojies::describe(Fields<Comments_Emojies>& f) {
 void PrizeSystem::describe(Fields<PrizeSystem>& f) {
     f.field("UseGift", &PrizeSystem::UseGift)
         .field("GiftTemplate", &PrizeSystem::GiftTemplate)
-        .field("PrizeGo", &PrizeSystem::PrizeGo);
+        .field("PrizeGo", &PrizeSystem::PrizeGo)
+        .field("GiftEvery", &PrizeSystem::GiftEvery)
+        .field("GiftMoney", &PrizeSystem::GiftMoney);
 }
 
 void GameManager::describe(TypeInfo<GameManager>& t) {
@@ -342,8 +346,32 @@ Routine GameManager::ShowLose() {
     UI.WinMenu->setActive(false);
 }
 
+bool GameManager::GiftDue() const {
+    const PrizeSystem& p = prizeSystem;
+    return p.UseGift && p.GiftEvery > 0 && CurrentLevel > 0 && CurrentLevel % p.GiftEvery == 0 && p.PrizeGo &&
+           GiftScript::init;
+}
+
+void GameManager::OfferGift() {
+    giftOffered_ = true;
+    const int64_t reward = int64_t{prizeSystem.GiftMoney} * (CurrentLevel / prizeSystem.GiftEvery);
+    giftReward_ = static_cast<int32_t>(std::clamp<int64_t>(reward, 0, std::numeric_limits<int32_t>::max()));
+    GiftScript::init->ShowGift(prizeSystem.PrizeGo, "ShowedPrizeOpened",
+                               "+" + std::to_string(giftReward_) + " coins", 1.0f);
+}
+
 Routine GameManager::ShowWin() {
     co_await wait::seconds(0.8f);
+    if (GiftDue()) {
+        // Over the level at rest, before the panel: the panel waits for the answer (or for the gift to
+        // close without one, so a template that never answers cannot hold the win).
+        UI.GamePlayMenu->setActive(false);
+        OfferGift();
+        while (giftOffered_ && GiftScript::init && GiftScript::init->MainPrizeHolder &&
+               GiftScript::init->MainPrizeHolder->activeInHierarchy())
+            co_await wait::nextFrame();
+        giftOffered_ = false;
+    }
     UI.GamePlayMenu->setActive(false);
     UI.LoseMenu->setActive(false);
     UI.WinMenu->setActive(true);

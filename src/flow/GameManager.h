@@ -122,7 +122,9 @@ struct Comments_Emojies {
 struct PrizeSystem {
     bool UseGift = false;
     Prefab GiftTemplate;
-    Prefab PrizeGo;  // the prize template the gift key shows
+    Prefab PrizeGo;         // the prize template the gift key and the flow's gifts show
+    int32_t GiftEvery = 0;  // a gift after every this many wins (before the win panel); 0: never
+    int32_t GiftMoney = 0;  // coins of the first gift; the n-th gift gives n times as much
     static void describe(Fields<PrizeSystem>& f);
 };
 
@@ -221,6 +223,11 @@ private:
 
     // The presentation still waiting or counting, stopped when its level is left.
     RoutineHandle showWin_, showLose_;
+    // A gift the flow offered and the player has not answered yet, with what collecting it pays.
+    bool GiftDue() const;
+    void OfferGift();
+    bool giftOffered_ = false;
+    int32_t giftReward_ = 0;
     // Pause remembers the clock it stopped so Resume puts slow motion back, not full speed.
     bool paused_ = false;
     float scaleAtPause_ = 1;

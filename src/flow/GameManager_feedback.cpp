@@ -97,6 +97,11 @@ void GameManager::Vibrate(int32_t type) {
 
 void GameManager::ShowedPrizeOpened(bool Opened) {
     debugLog(Opened ? "The Prize been  Opened =True" : "The Prize been  Opened =False");
+    // Only a gift the flow offered pays, once; the debug key's gift is a show.
+    if (!giftOffered_) return;
+    giftOffered_ = false;
+    if (Opened && giftReward_ > 0) AddMoney(giftReward_);
+    giftReward_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ void expectPurseAddsUp(const json& s) {
         const json& l = s["levels"][i];
         while (bought < buys.size() && buys[bought]["after_levels"].get<size_t>() <= i)
             purse -= buys[bought++]["price"].get<int>();
-        purse += l["payout"].get<int>() + l["bonus"].get<int>();
+        purse += l["payout"].get<int>() + l["bonus"].get<int>() + l["gift"].get<int>();
         EXPECT_EQ(l["purse"].get<int>(), purse) << "level entry " << i;
     }
 }

@@ -136,5 +136,54 @@ TEST_F(PlayFlow, ATapAnywhereSlapsOnlyWhileTheSlapIsOffered) {
     EXPECT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; }));
 }
 
+// Every third win (counters 3, 6, 9, ...) a gift opens over the level at rest before the win panel;
+// COLLECT pays 75 coins times the gift's number, NO THANKS nothing; the desktop key's gift never pays.
+TEST_F(PlayFlow, EveryThirdWinOffersAGiftBeforeTheWinPanel) {
+    const struct {
+        int counter;         // before the win
+        const char* answer;  // nullptr: no gift is offered
+        int pays;
+    } cases[] = {{0, nullptr, 0}, {2, "GiftCollect", 75}, {5, "GiftCollect", 150}, {8, "GiftSkip", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        open(c.counter);
+        tapIn(*w, "PlayButton");
+        ASSERT_TRUE(waitFor([&] { return visible("SlapButton") && level().Power >= 0.95f; }));
+        tapIn(*w, "SlapButton");
+        ASSERT_TRUE(waitFor([&] { return visible("CollectTap") != nullptr; }));
+        tapIn(*w, "CollectTap");
+        const int purse = gm().Money;
+        bool offered = false;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                offered = offered || shown("GiftCollect");
+                return visible("ClaimButton") || visible("ContinueButton") || visible("GiftCollect");
+            },
+            10));
+        if (!c.answer) {
+            EXPECT_FALSE(offered);
+            EXPECT_EQ(gm().Money, purse);
+            continue;
+        }
+        ASSERT_TRUE(visible("GiftCollect")) << "the win panel came before the gift";
+        EXPECT_FALSE(shown("WinMenu"));
+        EXPECT_FALSE(shown("GamePlayMenu"));
+        w->runFrames(60, 1 / 60.0f);
+        EXPECT_FALSE(shown("WinMenu")) << "the panel did not wait for the answer";
+        tapIn(*w, c.answer);
+        EXPECT_EQ(gm().Money, purse + c.pays);
+        EXPECT_EQ(w->settings().getInt("Money"), purse + c.pays);
+        ASSERT_TRUE(waitFor([&] { return visible("ClaimButton") || visible("ContinueButton"); }, 5));
+        EXPECT_FALSE(shown("GiftCollect"));
+    }
+
+    // The desktop key shows the same gift; collecting it is only a show.
+    w->runFrames(60, 1 / 60.0f);  // the last gift has closed
+    const int purse = gm().Money;
+    w->input().tapKey('p');
+    tapIn(*w, "GiftCollect");
+    EXPECT_EQ(gm().Money, purse);
+}
+
 }  // namespace
 }  // namespace sfe

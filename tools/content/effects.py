@@ -1,5 +1,5 @@
 """Effects (slap hit, money burst, emojis), the gift box with its prize panel, and the trophy prize."""
-from .objects import button, call, label, mesh, obj, rt, ui
+from .objects import button, call, img, label, mesh, obj, rt, ui
 from .output import write
 
 def make_effects():
@@ -57,17 +57,21 @@ def make_gift():
                 "startColors": ["#ff5a7a", "#ffd24a", "#4ad0ff", "#7cff6b", "#c98bff"], "simulationSpace": 1}
     panel = ui("Canvas", {"type": "RectTransform"}, [{"type": "Canvas", "sortingOrder": 20}, {"type": "CanvasScaler", "referenceResolution": [540, 960], "matchWidthOrHeight": 0.5}],
                id="canv", children=[
-                   label("Title", "YOUR GIFT", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -150), size=(520, 90)), 64, id="title"),
-                   button("CollectButton", rt((0.5, 0), pos=(0, 210), size=(340, 110)), "#35c86a", "COLLECT", [call("Collect", True, target="#gift")], caption_size=48),
-                   button("SkipButton", rt((0.5, 0), pos=(0, 100), size=(240, 64)), "#6d6f85", "NO THANKS", [call("Collect", False, target="#gift")], caption_size=28, shadow=False)])
+                   # On a dark band: the title is white and the level behind it is often pale sky or sand.
+                   ui("TitleBand", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -112), size=(440, 98)), [img([0.05, 0.03, 0.12, 0.55], raycast=False)]),
+                   label("Title", "YOUR GIFT", rt((0.5, 1), pivot=(0.5, 1), pos=(0, -116), size=(520, 90)), 58, id="title"),
+                   button("GiftCollect", rt((0.5, 0), pos=(0, 210), size=(340, 110)), "#35c86a", "COLLECT", [call("Collect", True, target="#gift")], caption_size=48),
+                   button("GiftSkip", rt((0.5, 0), pos=(0, 100), size=(240, 64)), "#6d6f85", "NO THANKS", [call("Collect", False, target="#gift")], caption_size=28, shadow=False)])
     holder = obj("PrizeHolder", id="holder", children=[
         obj("Anim", comps=[{"type": "Tween", "id": "mainAnim", "animateScale": True, "fromScale": [0, 0, 0], "toScale": [1, 1, 1],
                             "duration": 0.4, "ease": 4, "playOnEnable": True, "useUnscaledTime": False, "deactivateAtStart": False}],
             children=[box, obj("ObjectHolder", (0, 0, 0), id="objHolder"), light, obj("Confetti", (0, -0.5, 0), (-90, 0, 0), comps=[confetti])]),
         panel])
-    root = obj("Gift", (0, 0, 4.5), id="gift", comps=[{"type": "GiftScript", "MainPrizeHolder": "#holder", "ObjectHolder": "#objHolder",
+    # Close to the camera and small, so the level's trees and labels rarely come between it and the player.
+    root = obj("Gift", (0, 0, 3.0), scale=0.67, id="gift", comps=[{"type": "GiftScript", "MainPrizeHolder": "#holder", "ObjectHolder": "#objHolder",
                                                        "Prize_Light_Effect": "#light", "BoxAnimator": "#boxAnim", "Canv": "#canv", "Title": "#title",
-                                                       "Confitty": "#confetti", "BoxAnimationTime": 2, "AutoClose": True, "MainAnimation": "#mainAnim"}],
+                                                       "Confitty": "#confetti", "BoxAnimationTime": 2, "AutoClose": True, "MainAnimation": "#mainAnim"},
+                                                      {"type": "PrizeCallbackRelay"}],
                children=[holder])
     write("templates/gift.json", root)
     trophy = obj("Trophy", children=[

@@ -164,7 +164,8 @@ def make_main_scene(levels):
                "Com_Emo": {"GoodComments": ["WHAT A SLAP!", "AMAZING!", "HOME RUN!", "BYE BYE!"],
                            "BadComments": ["OUCH!", "SO CLOSE!", "TRY AGAIN!"],
                            "GoodEmojy": ["happy", "love"], "BadEmojy": ["angry", "shock"]},
-               "prizeSystem": {"UseGift": True, "GiftTemplate": "templates/gift.json", "PrizeGo": "templates/prize.json"},
+               "prizeSystem": {"UseGift": True, "GiftTemplate": "templates/gift.json", "PrizeGo": "templates/prize.json",
+                               "GiftEvery": 3, "GiftMoney": 75},
                "FollowRotation": [20, 0, 0]}
     unit = lambda name, a, b, mx: {"Name": name, "NeededMoneyText": f"#{name.lower()}Price", "CurrentLevel": f"#{name.lower()}Level",
                                    "UpgradeButton": f"#{name.lower()}BuyImage", "SliderValue": f"#{name.lower()}Slider",
