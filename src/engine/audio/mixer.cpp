@@ -181,7 +181,8 @@ void AudioMixer::mixVoice(Voice& v, float* out, int frames, float env0, float en
             pos = std::fmod(pos, flen);
             if (pos < 0) pos += flen;
         }
-        float g = g0 + dg * static_cast<float>(i);
+        float g = g0;
+        if (dg != 0) g += dg * static_cast<float>(i);
         if (v.release > 0) {
             if (--v.release == 0) {
                 v.clip.reset();
