@@ -332,8 +332,8 @@ void Autoplay::measure() {
         bestBefore_ = w_.settings().getFloat("bestS");
         return;
     }
-    // A level waits under the main menu for PLAY; its clocks start there.
-    if (visible("PlayButton")) return;
+    // A level waits under the main menu (and the shop over it) for PLAY; its clocks start there.
+    if (GameObject* menu = w_.find("MainMenu"); menu && menu->activeInHierarchy()) return;
     levelClock_ += dt;
     tryClock_ += dt;
     if (promptAt_ < 0 && visible("SlapButton")) promptAt_ = tryClock_;
