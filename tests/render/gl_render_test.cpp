@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "engine/render/gl_window.h"
 #include "platform/engine.h"
 #include "support/alloc_counter.h"
+#include "support/test_content.h"
 
 namespace {
 
@@ -125,6 +127,73 @@ TEST(GlRender, SteadyFramesDoNotAllocate) {
     int pw, ph;
     gl.readPixels(px, pw, ph);
     EXPECT_EQ(pw, 540);
+}
+
+// Each material is drawn with the program variant it needs: unlit colours stay exact with fog on, a
+// texture shows, a lit face follows the light (a non-uniform scale keeps its normal) and fades into fog.
+TEST(GlRender, MaterialsShadeAsTheySay) {
+    std::string why;
+    sf::GlWindow::Options o;
+    o.offscreen = true;
+    auto win = sf::GlWindow::open(o, why);
+    if (!win) GTEST_SKIP() << "no offscreen GL: " << why;
+    sf::World w{sf::test::testContent()};
+    auto& gl = w.service<sf::GlRenderer>();
+    ASSERT_TRUE(gl.init(why)) << why;
+    gl.setViewport(540, 960);
+    w.loadScene("render/shading.json");
+    auto sp = std::make_shared<sf::Sprite>();
+    sp->width = 4;
+    sp->height = 1;
+    sp->pixels = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    w.find("Textured")->getComponent<sf::MeshRenderer>()->material().mainTexture = sf::Asset<sf::Sprite>(sp);
+    auto* settings = w.find("Settings")->getComponent<sf::RenderSettings>();
+    const sf::Camera& cam = *w.mainCamera();
+    struct Px {
+        int r, g, b;
+    };
+    auto pixel = [&](sf::Vec3 world) {
+        std::vector<uint8_t> px;
+        int pw, ph;
+        gl.readPixels(px, pw, ph);
+        const sf::Vec3 s = cam.worldToScreenPoint(world);
+        const uint8_t* p =
+            &px[(static_cast<size_t>(ph - 1 - static_cast<int>(s.y)) * pw + static_cast<int>(s.x)) * 4];
+        return Px{p[0], p[1], p[2]};
+    };
+    // The default light: direction (0.35, -0.8, 0.5) normalized, colour (1, 0.97, 0.92); a face towards
+    // the camera gets 0.85 of the ambient plus 0.497 of the light.
+    const float d = 0.5f / std::sqrt(0.35f * 0.35f + 0.8f * 0.8f + 0.5f * 0.5f);
+    const Px lit{int(std::lround((0.17f + d) * 255)), int(std::lround((0.17f + 0.97f * d) * 255)),
+                 int(std::lround((0.17f + 0.92f * d) * 255))};
+    struct Case {
+        const char* what;
+        bool fog;
+        sf::Vec3 at;
+        Px want;
+    } cases[] = {
+        {"lit", false, {0, 1.5f, -1.25f}, lit},
+        {"lit in fog", true, {0, 1.5f, -1.25f}, {0, 255, 255}},
+        {"unlit", false, {0, 0, -0.5f}, {255, 0, 0}},
+        {"unlit in fog", true, {0, 0, -0.5f}, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        settings->fog = c.fog;
+        w.frame(1.0f / 60.0f);
+        const Px got = pixel(c.at);
+        EXPECT_NEAR(got.r, c.want.r, 2) << c.what;
+        EXPECT_NEAR(got.g, c.want.g, 2) << c.what;
+        EXPECT_NEAR(got.b, c.want.b, 2) << c.what;
+    }
+    // The texture's red half and green half both show on the face, with fog on or off.
+    for (bool fog : {false, true}) {
+        settings->fog = fog;
+        w.frame(1.0f / 60.0f);
+        const Px a = pixel({0, -1.85f, -0.5f}), b = pixel({0, -1.15f, -0.5f});  // the front face's u is up
+        EXPECT_TRUE((a.r > 240 && a.g < 15 && b.g > 240 && b.r < 15) ||
+                    (b.r > 240 && b.g < 15 && a.g > 240 && a.r < 15))
+            << "low " << a.r << "," << a.g << "," << a.b << " high " << b.r << "," << b.g << "," << b.b;
+    }
 }
 
 }  // namespace

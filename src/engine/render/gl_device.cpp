@@ -12,10 +12,10 @@ namespace sf {
 
 namespace {
 
-GLuint compile(GLenum type, const char* body, std::string& err) {
+GLuint compile(GLenum type, const char* defines, const char* body, std::string& err) {
     GLuint s = glCreateShader(type);
-    const char* src[2] = {shaders::kHeader, body};
-    glShaderSource(s, 2, src, nullptr);
+    const char* src[3] = {shaders::kHeader, defines, body};
+    glShaderSource(s, 3, src, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -29,11 +29,14 @@ GLuint compile(GLenum type, const char* body, std::string& err) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& err) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+GLuint link(const char* defines, const char* vs, const char* fs, std::string& err) {
+    GLuint v = compile(GL_VERTEX_SHADER, defines, vs, err);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
-    if (!f) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, err);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -46,6 +49,7 @@ GLuint link(const char* vs, const char* fs, std::string& err) {
         char log[1024];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         err = std::string("shader did not link: ") + log;
+        glDeleteProgram(p);
         return 0;
     }
     return p;
@@ -109,26 +113,17 @@ GLuint makeSpot(int n, float hardness) {
     return t;
 }
 
-void locateUniforms(GlDevice::State& m) {
-    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    m.mViewProj = u(m.meshProg, "uViewProj");
-    m.mColor = u(m.meshProg, "uColor");
-    m.mUnlit = u(m.meshProg, "uUnlit");
-    m.mHasTex = u(m.meshProg, "uHasTex");
-    m.mTex = u(m.meshProg, "uTex");
-    m.mLightDir = u(m.meshProg, "uLightDir");
-    m.mLightColor = u(m.meshProg, "uLightColor");
-    m.mAmbient = u(m.meshProg, "uAmbient");
-    m.mCamPos = u(m.meshProg, "uCamPos");
-    m.mFog = u(m.meshProg, "uFog");
-    m.mFogColor = u(m.meshProg, "uFogColor");
-    m.mFogDensity = u(m.meshProg, "uFogDensity");
-    m.qMVP = u(m.quadProg, "uMVP");
-    m.qTex = u(m.quadProg, "uTex");
-    m.qMode = u(m.quadProg, "uMode");
-    m.qOutline = u(m.quadProg, "uOutline");
-    m.qOutlineColor = u(m.quadProg, "uOutlineColor");
-    m.qSoft = u(m.quadProg, "uSoft");
+bool makeQuadProgram(GlDevice::State::QuadProgram& q, bool text, std::string& err) {
+    q.prog = link(text ? "#define TEXT\n" : "", shaders::kQuadVS, shaders::kQuadFS, err);
+    if (!q.prog) return false;
+    q.mvp = glGetUniformLocation(q.prog, "uMVP");
+    q.tex = glGetUniformLocation(q.prog, "uTex");
+    q.outline = glGetUniformLocation(q.prog, "uOutline");
+    q.outlineColor = glGetUniformLocation(q.prog, "uOutlineColor");
+    q.soft = glGetUniformLocation(q.prog, "uSoft");
+    glUseProgram(q.prog);
+    glUniform1i(q.tex, 0);
+    return true;
 }
 
 void makeQuadStream(GlDevice::State& m) {
@@ -183,16 +178,54 @@ bool GlDevice::init(std::string& error, std::string& warning) {
         return false;
     }
 #endif
-    m.meshProg = link(shaders::kMeshVS, shaders::kMeshFS, error);
-    if (!m.meshProg) return false;
-    m.quadProg = link(shaders::kQuadVS, shaders::kQuadFS, error);
-    if (!m.quadProg) return false;
-    locateUniforms(m);
+    // The plain lit variant now, so a driver that cannot build them fails here; the rest on first use.
+    if (!m.meshProgram(1)) {
+        error = m.warning;
+        return false;
+    }
+    if (!makeQuadProgram(m.quadProgs[0], false, error) || !makeQuadProgram(m.quadProgs[1], true, error))
+        return false;
     makeQuadStream(m);
     makeFixedTextures(m, warning);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return true;
+}
+
+int GlDevice::State::meshVariant(const Material& mat, bool fog) {
+    const bool lit = !mat.unlit;
+    return (lit ? 1 : 0) | (mat.mainTexture ? 2 : 0) | (lit && fog ? 4 : 0);
+}
+
+GlDevice::State::MeshProgram* GlDevice::State::meshProgram(int variant) {
+    MeshProgram& p = meshProgs[variant];
+    if (p.prog) return &p;
+    if (p.failed) return nullptr;
+    char defines[64] = "";
+    if (variant & 1) std::strcat(defines, "#define LIT\n");
+    if (variant & 2) std::strcat(defines, "#define TEXTURED\n");
+    if (variant & 4) std::strcat(defines, "#define FOG\n");
+    std::string err;
+    p.prog = link(defines, shaders::kMeshVS, shaders::kMeshFS, err);
+    if (!p.prog) {
+        p.failed = true;
+        warning = "mesh shader variant " + std::to_string(variant) + ": " + err;
+        return nullptr;
+    }
+    auto u = [&](const char* n) { return glGetUniformLocation(p.prog, n); };
+    p.viewProj = u("uViewProj");
+    p.color = u("uColor");
+    p.tex = u("uTex");
+    p.lightDir = u("uLightDir");
+    p.lightColor = u("uLightColor");
+    p.ambient = u("uAmbient");
+    p.camPos = u("uCamPos");
+    p.fogColor = u("uFogColor");
+    p.fogDensity = u("uFogDensity");
+    glUseProgram(p.prog);
+    glUniform1i(p.tex, 0);
+    p.constantsFrame = 0;
+    return &p;
 }
 
 GlDevice::State::GpuMesh* GlDevice::State::gpuMesh(const Asset<Mesh>& a) {

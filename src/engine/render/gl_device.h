@@ -24,6 +24,8 @@ public:
     bool init(std::string& error, std::string& warning);
     // Clears to the frame's colour and draws its commands in order.
     void submit(const FrameLists& f, DrawStats& stats);
+    // A line for the log when a shader variant failed to build since the last call, else empty.
+    std::string takeWarning();
     // Frees GPU copies whose meshes and images are gone.
     void sweep();
     // Top-down RGBA rows of the frame just drawn.

@@ -37,6 +37,7 @@ void GlRenderer::render() {
     if (++frames_ % 600 == 0) device_.sweep();
     buildFrame(world_, width_, height_, overlay_, lists_);
     device_.submit(lists_, stats_);
+    if (const std::string w = device_.takeWarning(); !w.empty()) world_.log().write("slapfly: " + w);
 }
 
 void GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {

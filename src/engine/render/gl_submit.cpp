@@ -40,22 +40,19 @@ void uploadStreams(GlDevice::State& m, const FrameLists& f) {
            f.instances.capacity() * sizeof(float));
 }
 
-void sceneConstants(GlDevice::State& m, const FrameLists& f) {
+// The lit program's scene-wide uniforms, once per frame for each variant drawn with.
+void sceneConstants(GlDevice::State::MeshProgram& p, uint32_t frame, const FrameLists& f) {
+    if (p.constantsFrame == frame) return;
+    p.constantsFrame = frame;
     const SceneLighting& s = f.scene;
     const Vec3 cam = f.view.camPos;
-    glUseProgram(m.meshProg);
-    glUniformMatrix4fv(m.mViewProj, 1, GL_FALSE, f.view.viewProj.m);
-    glUniform3f(m.mLightDir, s.lightDir.x, s.lightDir.y, s.lightDir.z);
-    glUniform3f(m.mLightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
-    glUniform3f(m.mAmbient, s.ambient.r, s.ambient.g, s.ambient.b);
-    glUniform3f(m.mCamPos, cam.x, cam.y, cam.z);
-    glUniform1i(m.mFog, s.fog ? 1 : 0);
-    glUniform3f(m.mFogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
-    glUniform1f(m.mFogDensity, s.fogDensity);
-    glUniform1i(m.mTex, 0);
-    glUseProgram(m.quadProg);
-    glUniform1i(m.qTex, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, f.view.viewProj.m);
+    glUniform3f(p.lightDir, s.lightDir.x, s.lightDir.y, s.lightDir.z);
+    glUniform3f(p.lightColor, s.lightColor.r, s.lightColor.g, s.lightColor.b);
+    glUniform3f(p.ambient, s.ambient.r, s.ambient.g, s.ambient.b);
+    glUniform3f(p.camPos, cam.x, cam.y, cam.z);
+    glUniform3f(p.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
+    glUniform1f(p.fogDensity, s.fogDensity);
 }
 
 void drawMesh(GlDevice::State& m, const DrawCmd& c, GlDevice::State::GpuMesh& gm, DrawStats& stats) {
@@ -68,11 +65,7 @@ void drawMesh(GlDevice::State& m, const DrawCmd& c, GlDevice::State::GpuMesh& gm
         glDepthMask(GL_TRUE);
     }
     const Material& mat = *c.mat;
-    glUniform4f(m.mColor, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-    glUniform1i(m.mUnlit, mat.unlit ? 1 : 0);
-    const bool hasTex = static_cast<bool>(mat.mainTexture);
-    glUniform1i(m.mHasTex, hasTex ? 1 : 0);
-    if (hasTex) glBindTexture(GL_TEXTURE_2D, m.texture(TextureKey::of(mat.mainTexture)));
+    if (mat.mainTexture) glBindTexture(GL_TEXTURE_2D, m.texture(TextureKey::of(mat.mainTexture)));
     glBindVertexArray(gm.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.instVbo);
     for (int k = 0; k < 4; ++k) {
@@ -86,24 +79,30 @@ void drawMesh(GlDevice::State& m, const DrawCmd& c, GlDevice::State::GpuMesh& gm
     stats.triangles += gm.count / 3 * c.instCount;
 }
 
-void drawQuads(GlDevice::State& m, const FrameLists& f, const DrawCmd& c, int& uiState, DrawStats& stats) {
+void drawQuads(GlDevice::State::QuadProgram& q, const FrameLists& f, const DrawCmd& c, GLuint tex,
+               GLuint quadVao, int& depthState, DrawStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    if (static_cast<int>(c.ui) != uiState) {
-        uiState = c.ui;
+    const int space = c.ui ? 1 : 0;
+    if (space != depthState) {
+        depthState = space;
         if (c.ui)
             glDisable(GL_DEPTH_TEST);
         else
             glEnable(GL_DEPTH_TEST);
-        glUniformMatrix4fv(m.qMVP, 1, GL_FALSE, (c.ui ? f.view.ui : f.view.viewProj).m);
     }
-    glUniform1i(m.qMode, c.mode);
-    glUniform1f(m.qOutline, c.outline);
-    glUniform1f(m.qSoft, c.soft);
-    glUniform4f(m.qOutlineColor, c.outlineColor.r, c.outlineColor.g, c.outlineColor.b, c.outlineColor.a);
-    glBindTexture(GL_TEXTURE_2D, m.texture(c.tex));
-    glBindVertexArray(m.quadVao);
+    if (q.space != space) {
+        q.space = space;
+        glUniformMatrix4fv(q.mvp, 1, GL_FALSE, (c.ui ? f.view.ui : f.view.viewProj).m);
+    }
+    if (c.mode == 1) {
+        glUniform1f(q.outline, c.outline);
+        glUniform1f(q.soft, c.soft);
+        glUniform4f(q.outlineColor, c.outlineColor.r, c.outlineColor.g, c.outlineColor.b, c.outlineColor.a);
+    }
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glBindVertexArray(quadVao);
     glDrawArrays(GL_TRIANGLES, c.first, c.count);
     stats.triangles += c.count / 3;
 }
@@ -113,30 +112,48 @@ void drawQuads(GlDevice::State& m, const FrameLists& f, const DrawCmd& c, int& u
 void GlDevice::submit(const FrameLists& f, DrawStats& stats) {
     State& m = *s_;
     stats = {};
+    ++m.frame;
+    for (State::QuadProgram& q : m.quadProgs) q.space = -1;
     clear(f);
     uploadStreams(m, f);
-    sceneConstants(m, f);
+    glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // left-handed world, clockwise front faces
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     GLuint prog = 0;
-    int uiState = -1;
+    int depthState = 0;
     for (const DrawCmd& c : f.cmds) {
         if (c.mesh) {
             State::GpuMesh* gm = c.meshAsset && c.mat ? m.gpuMesh(*c.meshAsset) : nullptr;
             if (!gm) continue;
-            if (prog != m.meshProg) glUseProgram(prog = m.meshProg);
+            State::MeshProgram* p = m.meshProgram(State::meshVariant(*c.mat, f.scene.fog));
+            if (!p) continue;
+            if (prog != p->prog) glUseProgram(prog = p->prog);
+            if (depthState != 0) {
+                depthState = 0;
+                glEnable(GL_DEPTH_TEST);
+            }
+            sceneConstants(*p, m.frame, f);
+            const Color col = c.mat->color;
+            glUniform4f(p->color, col.r, col.g, col.b, col.a);
             drawMesh(m, c, *gm, stats);
         } else {
             if (c.count == 0) continue;
-            if (prog != m.quadProg) glUseProgram(prog = m.quadProg);
-            drawQuads(m, f, c, uiState, stats);
+            State::QuadProgram& q = m.quadProgs[c.mode == 1 ? 1 : 0];
+            if (prog != q.prog) glUseProgram(prog = q.prog);
+            drawQuads(q, f, c, m.texture(c.tex), m.quadVao, depthState, stats);
         }
         ++stats.drawCalls;
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
+
+std::string GlDevice::takeWarning() {
+    std::string w;
+    w.swap(s_->warning);
+    return w;
 }
 
 }  // namespace sf
