@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/render/batching.h"
 #include "engine/render/frame_builder.h"
 #include "engine/render/render_registry.h"
 #include "platform/render.h"
@@ -135,7 +136,7 @@ TEST_F(Frame, OpaqueMeshesBatchByMaterialAndMesh) {
     mesh("A", {0, 0, 30}, green);
     mesh("B", {2, 0, 30}, green);
     mesh("C", {4, 0, 30}, green);
-    mesh("D", {0, 2, 30}, blue);
+    mesh("D", {0, 2, 12}, blue);
     mesh("E", {0, 4, 30}, green, "Sphere");
     Asset<Material> late = material({1, 0, 0, 1});
     late->renderQueue = 2500;
@@ -153,7 +154,52 @@ TEST_F(Frame, OpaqueMeshesBatchByMaterialAndMesh) {
     ASSERT_NE(three, cmds.end());
     EXPECT_EQ((*three)->mat, green.get());
     EXPECT_EQ(cmds.back()->mat, late.get()) << "a later queue draws after the default one";
+    EXPECT_EQ(cmds.front()->mat, blue.get()) << "within a queue the nearest batch draws first";
     for (const DrawCmd* c : cmds) EXPECT_FALSE(c->blend);
+}
+
+// Glyph quads lose the border where text stays transparent: the texture still maps to the same
+// place, and every part of the field that can show (up to a baked pixel outside the edge) is kept.
+TEST(FrameLists, TrimmedGlyphsKeepEveryVisiblePixel) {
+    Font& font = Font::shared();
+    if (!font.ok()) GTEST_SKIP() << font.error();
+    for (float size : {12.0f, 24.0f, 48.0f, 96.0f, 160.0f})
+        for (float soft : {0.0f, 0.12f}) {
+            FrameLists f;
+            TextLayout p;
+            p.size = size;
+            float w, h;
+            font.layout("Wg@j!", p, f.glyphs, w, h);
+            const std::vector<GlyphQuad> full = f.glyphs;
+            const float trim = glyphTrim(size, 0, soft);
+            EXPECT_GT(trim, 0) << size;
+            f.cmds.push_back({});
+            addGlyphs(f, Mat4::identity(), {0, 0}, Color::white(), trim);
+            ASSERT_EQ(f.verts.size(), full.size() * 6);
+            for (size_t i = 0; i < full.size(); ++i) {
+                const GlyphQuad& g = full[i];
+                const QuadVertex& lo = f.verts[i * 6];      // x0, y0 at u0, v1
+                const QuadVertex& hi = f.verts[i * 6 + 2];  // x1, y1 at u1, v0
+                // The same linear map from position to texture as the untrimmed quad.
+                auto uAt = [&](float x) { return g.u0 + (x - g.x0) / (g.x1 - g.x0) * (g.u1 - g.u0); };
+                auto vAt = [&](float y) { return g.v1 + (y - g.y0) / (g.y1 - g.y0) * (g.v0 - g.v1); };
+                EXPECT_NEAR(lo.u, uAt(lo.x), 1e-5f);
+                EXPECT_NEAR(hi.u, uAt(hi.x), 1e-5f);
+                EXPECT_NEAR(lo.v, vAt(lo.y), 1e-5f);
+                EXPECT_NEAR(hi.v, vAt(hi.y), 1e-5f);
+                // Every texel with the field above a baked pixel outside the edge stays inside.
+                int lost = 0;
+                const int tx0 = int(g.u0 * Font::kAtlas), tx1 = int(g.u1 * Font::kAtlas);
+                const int ty0 = int(g.v0 * Font::kAtlas), ty1 = int(g.v1 * Font::kAtlas);
+                for (int y = ty0; y < ty1; ++y)
+                    for (int x = tx0; x < tx1; ++x) {
+                        if (font.atlas()[size_t(y) * Font::kAtlas + x] < 128 - 128 / Font::kPad) continue;
+                        const float u = (x + 0.5f) / Font::kAtlas, v = (y + 0.5f) / Font::kAtlas;
+                        if (!(u > lo.u && u < hi.u && v > hi.v && v < lo.v)) ++lost;
+                    }
+                EXPECT_EQ(lost, 0) << "size " << size << " soft " << soft << " glyph " << i;
+            }
+        }
 }
 
 // Blended order: queue first, then sorting order, then far to near; one quad run while nothing changes.

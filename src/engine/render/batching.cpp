@@ -61,14 +61,33 @@ void addQuad(FrameLists& f, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u0, float 
     f.cmds.back().count += 6;
 }
 
-void addGlyphs(FrameLists& f, const Mat4& m, Vec2 origin, Color c) {
-    for (const GlyphQuad& g : f.glyphs) {
+void addGlyphs(FrameLists& f, const Mat4& m, Vec2 origin, Color c, float trim) {
+    for (GlyphQuad g : f.glyphs) {
+        if (trim > 0 && g.x1 > g.x0) {
+            const float t = std::min(trim, 0.45f * std::min(g.x1 - g.x0, g.y1 - g.y0));
+            const float tu = t * (g.u1 - g.u0) / (g.x1 - g.x0), tv = t * (g.v1 - g.v0) / (g.y1 - g.y0);
+            g = {g.x0 + t, g.y0 + t, g.x1 - t, g.y1 - t, g.u0 + tu, g.v0 + tv, g.u1 - tu, g.v1 - tv};
+        }
         Vec3 a = m.multiplyPoint3x4({origin.x + g.x0, origin.y + g.y0, 0});
         Vec3 b = m.multiplyPoint3x4({origin.x + g.x1, origin.y + g.y0, 0});
         Vec3 d = m.multiplyPoint3x4({origin.x + g.x1, origin.y + g.y1, 0});
         Vec3 e = m.multiplyPoint3x4({origin.x + g.x0, origin.y + g.y1, 0});
         addQuad(f, a, b, d, e, g.u0, g.v1, g.u1, g.v0, c);
     }
+}
+
+float glyphTrim(float size, float outline, float soft) {
+    if (size <= 0) return 0;
+    // The atlas stores 128 at the edge and 128 / kPad more per baked pixel inwards. The shader's
+    // fwidth of that field is at most sqrt(2) times its slope per screen pixel, so its alpha is 0
+    // wherever the field is below `threshold`.
+    const float slope = 128.0f / Font::kPad;  // atlas steps per baked pixel
+    const float bakedPerPixel = Font::kBake / size;
+    const float w = std::max(0.7f * 1.415f * slope / 255.0f * bakedPerPixel, soft);
+    const float threshold = 0.5f - outline - w;
+    // Baked pixels outside the edge that can still show, plus the bilinear footprint and a margin.
+    const float reach = (128.0f - 255.0f * threshold) / slope + 1.5f;
+    return std::max(0.0f, Font::kPad - reach) / bakedPerPixel;
 }
 
 }  // namespace sf

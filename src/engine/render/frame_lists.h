@@ -44,6 +44,8 @@ struct DrawCmd {
     const Material* mat = nullptr;
     int inst = 0, instCount = 0;
     bool blend = false;
+    int32_t queue = 0;
+    float depth = 0;  // opaque meshes: the nearest instance along the camera's forward axis
 };
 
 enum class DrawKind : uint8_t { Mesh, Sprite, Text, Line, Particles };

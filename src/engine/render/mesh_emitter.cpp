@@ -1,16 +1,21 @@
 // Mesh renderers: opaque ones instanced by material and mesh, blended ones one draw each.
+#include <algorithm>
+
 #include "render/batching.h"
 #include "render/emitters.h"
 
 namespace sf {
 
 void emitOpaqueMeshes(FrameLists& f) {
+    const size_t start = f.cmds.size();
     for (size_t i = 0; i < f.opaque.size();) {
         const OpaqueItem& first = f.opaque[i];
         DrawCmd c;
         c.mesh = true;
         c.meshAsset = first.mesh;
         c.mat = first.mat;
+        c.queue = first.queue;
+        c.depth = first.depth;
         c.inst = static_cast<int>(f.instances.size() / 16);
         size_t j = i;
         while (j < f.opaque.size() && f.opaque[j].mat == first.mat &&
@@ -22,6 +27,14 @@ void emitOpaqueMeshes(FrameLists& f) {
         f.cmds.push_back(c);
         i = j;
     }
+    // Batches nearest first: a software rasteriser's early depth test then skips shading what later
+    // batches would have drawn over.
+    std::sort(f.cmds.begin() + static_cast<std::ptrdiff_t>(start), f.cmds.end(),
+              [](const DrawCmd& a, const DrawCmd& b) {
+                  if (a.queue != b.queue) return a.queue < b.queue;
+                  if (a.depth != b.depth) return a.depth < b.depth;
+                  return a.inst < b.inst;
+              });
 }
 
 void emitBlendedMesh(const BlendItem& b, FrameLists& f) {

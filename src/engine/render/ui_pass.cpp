@@ -11,6 +11,8 @@ namespace sf {
 
 namespace {
 
+constexpr float kShadowSoft = 0.12f;
+
 float luminance(Color c) {
     return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
@@ -79,11 +81,12 @@ void emitUiText(const Text& tx, Vec2 lo, Vec2 sz, Color col, FrameLists& f) {
     // A soft drop shadow keeps light text readable over the scene.
     const float off = std::max(1.0f, p.size * 0.06f);
     if (luminance(col) > 0.35f) {
-        beginQuads(f, font, 1, true, 0, 0.12f);
-        addGlyphs(f, id, {std::round(left + off * 0.5f), std::round(top - off)}, {0, 0, 0, col.a * 0.45f});
+        beginQuads(f, font, 1, true, 0, kShadowSoft);
+        addGlyphs(f, id, {std::round(left + off * 0.5f), std::round(top - off)}, {0, 0, 0, col.a * 0.45f},
+                  glyphTrim(p.size, 0, kShadowSoft));
     }
     beginQuads(f, font, 1, true);
-    addGlyphs(f, id, {std::round(left), std::round(top)}, col);
+    addGlyphs(f, id, {std::round(left), std::round(top)}, col, glyphTrim(p.size, 0, 0));
 }
 
 }  // namespace
@@ -118,7 +121,7 @@ void emitOverlay(std::string_view text, FrameLists& f) {
     addQuad(f, {0, top - h - pad, 0}, {w + 2 * pad, top - h - pad, 0}, {w + 2 * pad, height, 0},
             {0, height, 0}, 0, 0, 1, 1, {0, 0, 0, 0.6f});
     beginQuads(f, TextureKey::of(TextureKey::Builtin::Font), 1, true);
-    addGlyphs(f, Mat4::identity(), {pad, top}, {1, 1, 0.6f, 1});
+    addGlyphs(f, Mat4::identity(), {pad, top}, {1, 1, 0.6f, 1}, glyphTrim(p.size, 0, 0));
 }
 
 }  // namespace sf
