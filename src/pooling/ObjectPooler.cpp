@@ -1,5 +1,6 @@
 #include "pooling/ObjectPooler.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace sf {
@@ -42,7 +43,12 @@ Routine ObjectPooler::InstantiatAfter() {
     // Pools appended by other components during their creation are part of the walk.
     for (size_t p = 0; p < Pools.size(); ++p) {
         if (Pools[p].StartT == StartingTime::Creation) continue;
-        Queue q;
+        // The dictionary entry is made now and put in when the pool is full, so the last step of the
+        // fill (a frame of the first level) allocates nothing.
+        decltype(poolDictionary) staging;
+        auto entry = staging.extract(staging.try_emplace(Pools[p].tag).first);
+        Queue& q = entry.mapped();
+        q.objects.reserve(static_cast<size_t>(std::max(0, Pools[p].size)));
         if (Pools[p].parentType == ParentType::Auto) {
             std::string name = Pools[p].tag + " Holder [" + std::to_string(Pools[p].size) + "]";
             GameObject& holder = world().createObject(std::move(name));
@@ -55,7 +61,10 @@ Routine ObjectPooler::InstantiatAfter() {
             q.objects.emplace_back(o);
             co_await wait::seconds(0.001f);
         }
-        poolDictionary[Pools[p].tag] = std::move(q);
+        if (auto it = poolDictionary.find(entry.key()); it != poolDictionary.end())
+            it->second = std::move(q);
+        else
+            poolDictionary.insert(std::move(entry));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/alloc_counter.h"
 #include "test_support.h"
 
 namespace sft {
@@ -245,4 +246,24 @@ TEST_F(Routines, ARoutineDeactivatingItsObjectInItsFirstStepNeverResumes) {
 }
 
 }  // namespace
+Routine waitsLongOrForFrameEnd(bool frameEnd) {
+    if (frameEnd)
+        co_await wait::frameEnd();
+    else
+        co_await wait::seconds(1000);
+}
+
+// A routine table grown for many routines has room for all of them to end, or to wait in one
+// list, in the same frame: that frame takes nothing from the heap.
+TEST_F(Routines, ManyEndingAndWaitingInOneFrameAllocateNothing) {
+    auto& h = host();
+    for (int i = 0; i < 150; ++i) h.startRoutine(waitsLongOrForFrameEnd(false));
+    world().runFrames(2, 0.02f);
+    const long before = sf::test::allocations();
+    h.stopAllRoutines();
+    for (int i = 0; i < 150; ++i) h.startRoutine(waitsLongOrForFrameEnd(true));
+    world().frame(0.02f);
+    EXPECT_EQ(sf::test::allocations() - before, 0);
+}
+
 }  // namespace sft

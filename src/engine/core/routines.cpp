@@ -1,4 +1,5 @@
 // Timed routines: their frames, their slots, and resuming them when their wait is over.
+#include <algorithm>
 #include <exception>
 
 #include "core/world_impl.h"
@@ -25,6 +26,7 @@ namespace {
 // Size-classed free lists so routine frames are recycled instead of hitting the heap each start.
 struct FramePool {
     std::vector<void*> free[64];
+    size_t made[64] = {};  // frames of each class taken from the heap
     ~FramePool() {
         for (auto& f : free)
             for (void* p : f) ::operator delete(p);
@@ -45,6 +47,9 @@ void* routineAlloc(size_t n) {
             f.pop_back();
             return p;
         }
+        // Room to take back every frame made, should all of them end in one frame.
+        if (const size_t n = ++framePool().made[cls]; n > f.capacity())
+            f.reserve(std::max<size_t>(16, 2 * n));
         return ::operator new(cls * 64);
     }
     return ::operator new(n);
@@ -86,6 +91,12 @@ RoutineHandle World::startRoutine(Component& owner, Routine r) {
     if (im.freeRoutines.empty()) {
         slot = static_cast<uint32_t>(im.routines.size());
         im.routines.push_back({});
+        // All of them may end, or wait in one list, in the same frame: those lists grow with the
+        // table, now, not when that frame comes. A list being resumed also holds the new waits.
+        if (const size_t cap = im.routines.capacity(); im.freeRoutines.capacity() < cap) {
+            im.freeRoutines.reserve(cap);
+            for (auto& w : im.waits) w.reserve(2 * cap);
+        }
     } else {
         slot = im.freeRoutines.back();
         im.freeRoutines.pop_back();
