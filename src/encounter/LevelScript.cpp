@@ -133,6 +133,10 @@ SF_COMPONENT(LevelScript);
 
 void LevelScript::Awake() {
     init = this;
+    // Routines made and dropped unstarted leave their frames in the routine pool: the level's looks,
+    // slaps and waits, started mid-level, take those instead of the heap.
+    Routine warm[] = {CheaterLook(), GirlLook(),          GuyRemoveingHands(),
+                      MoveToSlap(),  WalkSlapScenarior(), WaitForStopMoving()};
 }
 
 void LevelScript::Start() {

@@ -257,11 +257,12 @@ Routine waitsLongOrForFrameEnd(bool frameEnd) {
 // list, in the same frame: that frame takes nothing from the heap.
 TEST_F(Routines, ManyEndingAndWaitingInOneFrameAllocateNothing) {
     auto& h = host();
-    for (int i = 0; i < 150; ++i) h.startRoutine(waitsLongOrForFrameEnd(false));
+    for (int i = 0; i < 300; ++i)
+        h.startRoutine(waitsLongOrForFrameEnd(false));  // past what a world starts with
     world().runFrames(2, 0.02f);
     const long before = sf::test::allocations();
     h.stopAllRoutines();
-    for (int i = 0; i < 150; ++i) h.startRoutine(waitsLongOrForFrameEnd(true));
+    for (int i = 0; i < 300; ++i) h.startRoutine(waitsLongOrForFrameEnd(true));
     world().frame(0.02f);
     EXPECT_EQ(sf::test::allocations() - before, 0);
 }

@@ -27,6 +27,9 @@ namespace {
 struct FramePool {
     std::vector<void*> free[64];
     size_t made[64] = {};  // frames of each class taken from the heap
+    FramePool() {
+        for (auto& f : free) f.reserve(16);
+    }
     ~FramePool() {
         for (auto& f : free)
             for (void* p : f) ::operator delete(p);

@@ -39,7 +39,10 @@ World::World(WorldOptions opt) : opt_(std::move(opt)), random_(opt_.seed), impl_
             log_.alert("log: cannot write " + opt_.logFile + " (" + file->why() +
                        "); debug lines are not kept");
     }
-    for (auto& w : impl_->waits) w.reserve(64);
+    // Routines for a level's worth of objects at once; the lists grow with the table past that.
+    impl_->routines.reserve(256);
+    impl_->freeRoutines.reserve(256);
+    for (auto& w : impl_->waits) w.reserve(512);
     behaviours_.reserve(256);
     // The destruction lists, made now: the first object destroyed in a level must not allocate.
     pendingDestroy_.reserve(64);
