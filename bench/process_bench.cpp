@@ -116,6 +116,60 @@ BENCHMARK(BM_StartToFirstFrame_OffscreenWindow)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// A start that does nothing (--version): exec and the dynamic linker, the floor under the starts above.
+void BM_BareProcessStart(benchmark::State& state) {
+    TempDir dir;
+    const std::string log = dir.path + "/log.txt";
+    for (auto _ : state) {
+        Run r = run({"--version"}, {}, log);
+        if (r.status != 0) {
+            state.SkipWithError(("slapfly --version failed: " + tail(log)).c_str());
+            break;
+        }
+        state.SetIterationTime(r.seconds);
+    }
+}
+BENCHMARK(BM_BareProcessStart)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each start over a bare one run right before it, alternating, so load on a shared machine hits both
+// alike: ratios where the machine's speed cancels (medians of the per-round ratios).
+void BM_StartOverBareProcess(benchmark::State& state) {
+    TempDir dir;
+    const std::string log = dir.path + "/log.txt";
+    const std::vector<std::string> common{"--frames", "1", "--data-dir", dir.path + "/data"};
+    std::vector<std::string> headless{"--headless"}, window;
+    headless.insert(headless.end(), common.begin(), common.end());
+    window.insert(window.end(), common.begin(), common.end());
+    const std::vector<std::string> quiet{"SDL_AUDIODRIVER=dummy"},
+        offscreen{"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"};
+    if (run(headless, quiet, log).status != 0) {  // the first run also makes the store
+        state.SkipWithError(("slapfly failed: " + tail(log)).c_str());
+        return;
+    }
+    std::vector<double> h, o;
+    for (auto _ : state) {
+        const double b1 = run({"--version"}, {}, log).seconds;
+        const Run rh = run(headless, quiet, log);
+        const double b2 = run({"--version"}, {}, log).seconds;
+        const Run ro = run(window, offscreen, log);
+        if (rh.status != 0 || ro.status != 0) {
+            state.SkipWithError(("slapfly failed: " + tail(log)).c_str());
+            break;
+        }
+        h.push_back(rh.seconds / b1);
+        o.push_back(ro.seconds / b2);
+        state.SetIterationTime(rh.seconds + ro.seconds + b1 + b2);
+    }
+    state.counters["headless_over_bare"] = median(h);
+    state.counters["offscreen_window_over_bare"] = median(o);
+}
+BENCHMARK(BM_StartOverBareProcess)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // Peak RSS of the whole process over 10 levels of the built-in player, and its pace.
 void BM_Autoplay10Levels(benchmark::State& state) {
     double rss = 0, seconds = 0;

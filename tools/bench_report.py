@@ -54,6 +54,11 @@ for i, level in enumerate(("bench_park", "bench_plaza", "walk_beach", "walk_stre
             figures[f"level_load.{level}.{kind.lower()}_ms"] = ms(b)
             if "objects" in b:
                 figures[f"level_load.{level}.objects"] = b["objects"]
+# A level start against reading the same level, both on this machine at this moment.
+for level in ("bench_park", "bench_plaza", "walk_beach", "walk_street", "walk_sunset"):
+    inst, parse = figures.get(f"level_load.{level}.instantiate_ms"), figures.get(f"level_load.{level}.parse_ms")
+    if inst and parse:
+        figures[f"level_load.{level}.instantiate_over_parse"] = inst / parse
 # The ragdoll flight of the shared workload, through the engine and as bare Bullet.
 for side in ("Engine", "RawBullet"):
     for field in ("us_per_step_median", "us_per_step_best", "steps_to_rest", "startup_us", "cpu_ms_per_sim_s",
@@ -69,6 +74,11 @@ for kind in ("Headless", "OffscreenWindow"):
     b = run("process_bench", f"BM_StartToFirstFrame_{kind}/iterations:10/manual_time")
     if b and not b.get("error_occurred"):
         figures["startup." + {"Headless": "headless", "OffscreenWindow": "offscreen_window"}[kind] + "_ms"] = ms(b)
+b = run("process_bench", "BM_BareProcessStart/iterations:10/manual_time")
+if b and not b.get("error_occurred"):
+    figures["startup.bare_process_ms"] = ms(b)
+for field in ("headless_over_bare", "offscreen_window_over_bare"):
+    put(f"startup.{field}", "process_bench", "BM_StartOverBareProcess/iterations:10/manual_time", field)
 put("autoplay_10_levels.peak_rss_mb", "process_bench", "BM_Autoplay10Levels/iterations:3/manual_time", "peak_rss_mb")
 put("autoplay_10_levels.wall_s_per_level", "process_bench", "BM_Autoplay10Levels/iterations:3/manual_time",
     "wall_s_per_level")

@@ -79,6 +79,8 @@ bool RunDriver::start() {
 
 bool RunDriver::step(double realSeconds) {
     if (over_ || limitReached()) return false;
+    // Templates the first frame did not need are checked one per frame from the second on.
+    if (frames_ > 0) world_->checkNextTemplate();
     bool pause = false;
     if (!backend_.input(*world_, pause)) return end();
     // Anything that scripts this frame's input (the player) goes before the session, so a recording

@@ -292,8 +292,13 @@ void GameManager::SetLevel(int32_t LevelIndex) {
                      std::to_string(index));
         }
     }
-    levelsSystem.CurrentLevelGo = &world().instantiate(levelsSystem.Levels[static_cast<size_t>(index)],
-                                                       Vec3{0, 0, 0}, Quat::identity());
+    try {
+        levelsSystem.CurrentLevelGo = &world().instantiate(levelsSystem.Levels[static_cast<size_t>(index)],
+                                                           Vec3{0, 0, 0}, Quat::identity());
+    } catch (const LoadError& e) {
+        // A level file that does not load costs that level, not the menu around it.
+        alertLog(e.what());
+    }
     ShowNumber(UI.CurrentLevel, LevelIndex);
     ShowNumber(UI.NextLevel, SaturatingAdd(LevelIndex, 1));
     if (UI.ControlType == JoystickUse::UseJoystick) UI.Joystick->setActive(true);

@@ -53,6 +53,8 @@ const BadFile kCases[] = {
      "leaves content/"},
     {"TemplatePathUpInside", PROBE(R"("Spawn": "templates/../../outside.json")"),
      "/objects/0/components/0/Spawn", "leaves content/"},
+    {"TemplateFileMissing", PROBE(R"("Spawn": "templates/none.json")"), "/objects/0/components/0/Spawn",
+     "cannot be read"},
     {"TemplatePathAbsolute", PROBE(R"("Spawn": "/etc/passwd")"), "/objects/0/components/0/Spawn", "relative"},
     {"TemplatePathThroughLink", PROBE(R"("Spawn": "link/outside.json")"), "/objects/0/components/0/Spawn",
      "leaves content/"},
@@ -118,7 +120,8 @@ const BadFile kCases[] = {
 };
 #undef PROBE
 
-class LoaderErrors : public EngineTest, public ::testing::WithParamInterface<BadFile> {
+// A scratch content folder with good, broken and self-including templates.
+class ScratchTemplates : public EngineTest {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -133,6 +136,11 @@ protected:
                        R"({"name": "Ping", "children": [{"template": "templates/pong.json"}]})");
         scratch_.write("templates/pong.json",
                        R"({"name": "Pong", "children": [{"template": "templates/ping.json"}]})");
+        scratch_.write("templates/spawn_a.json",
+                       R"({"components": [{"type": "FieldProbe", "Spawn": "templates/spawn_b.json"}]})");
+        scratch_.write("templates/spawn_b.json",
+                       R"({"components": [{"type": "FieldProbe", "Spawn": "templates/spawn_a.json"}]})");
+        scratch_.write("templates/not_json.json", R"({"name": )");
         // A folder beside content/ whose name starts the same, reached through a link inside content/.
         fs::create_directories(scratch_.root() + "/content-outside");
         std::ofstream(scratch_.root() + "/content-outside/outside.json") << R"({"name": "Outside"})";
@@ -144,6 +152,8 @@ protected:
     }
     ScratchContent scratch_;
 };
+
+class LoaderErrors : public ScratchTemplates, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(LoaderErrors, AreRefusedNamingFileAndLocationWithNothingLeftBehind) {
     const BadFile& c = GetParam();
@@ -172,6 +182,79 @@ TEST_P(LoaderErrors, AreRefusedNamingFileAndLocationWithNothingLeftBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderErrors, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BadFile>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A template a scene's field names is built for the first time between frames or at its first use,
+// whichever comes first; either way its error reads as if the scene had failed at that field.
+struct BadNamedTemplate {
+    const char* name;
+    const char* path;   // the template the scene's field names
+    const char* where;  // the inner file and location the message must name
+    const char* what;
+};
+
+const BadNamedTemplate kNamed[] = {
+    {"Broken", "templates/broken.json", "content/templates/broken.json: /components/0/Speed", "whole number"},
+    {"NotJson", "templates/not_json.json", "content/templates/not_json.json: not valid JSON", "end of input"},
+    {"SpawnEachOther", "templates/spawn_a.json", "content/templates/spawn_b.json: /components/0/Spawn",
+     "templates/spawn_a.json -> templates/spawn_b.json -> templates/spawn_a.json"},
+};
+
+class NamedTemplateErrors : public ScratchTemplates, public ::testing::WithParamInterface<BadNamedTemplate> {
+protected:
+    // Instantiates p, which must fail leaving nothing behind; returns the message.
+    std::string refused(const sf::Prefab& p) {
+        const size_t before = world().objectCount();
+        std::string msg;
+        try {
+            world().instantiate(p);
+            ADD_FAILURE() << "instantiated without an error";
+        } catch (const sf::LoadError& e) {
+            msg = e.what();
+        }
+        EXPECT_EQ(world().objectCount(), before) << "half-built objects remain";
+        return msg;
+    }
+};
+
+TEST_P(NamedTemplateErrors, AreOneLogLineBetweenFramesAndTheSameErrorAtEveryUse) {
+    const BadNamedTemplate& c = GetParam();
+    scratch_.write("scenes/names.json",
+                   std::string(R"({"objects": [{"components": [{"type": "FieldProbe", "Spawn": ")") + c.path +
+                       R"("}]}]})");
+    const std::string prefix =
+        std::string("content/scenes/names.json: /objects/0/components/0/Spawn: template ") + c.path +
+        " is not usable: ";
+    for (bool checkFirst : {true, false}) {
+        SCOPED_TRACE(checkFirst ? "checked between frames first" : "used first");
+        sf::WorldOptions o;
+        o.contentDir = scratch_.content();
+        reset(o);
+        auto roots = world().loadScene("scenes/names.json");  // loads: the template is not built yet
+        ASSERT_EQ(roots.size(), 1u);
+        const sf::Prefab& spawn = roots[0]->getComponent<FieldProbe>()->Spawn;
+        ASSERT_TRUE(spawn);
+        std::string first;
+        if (checkFirst) {
+            EXPECT_TRUE(world().checkNextTemplate());
+            ASSERT_EQ(world().log().lines().size(), 1u);
+            first = world().log().lines()[0];
+        } else {
+            first = refused(spawn);
+        }
+        EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
+        EXPECT_NE(first.find(c.where), std::string::npos) << first;
+        EXPECT_NE(first.find(c.what), std::string::npos) << first;
+        EXPECT_FALSE(world().checkNextTemplate()) << "a known failure is not tried again";
+        EXPECT_EQ(refused(spawn), first);
+        EXPECT_LE(world().log().lines().size(), 1u);
+        EXPECT_TRUE(events().empty()) << "game code ran for a refused template";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NamedTemplateErrors, ::testing::ValuesIn(kNamed),
+                         [](const ::testing::TestParamInfo<BadNamedTemplate>& i) {
                              return std::string(i.param.name);
                          });
 

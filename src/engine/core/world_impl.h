@@ -55,6 +55,7 @@ struct World::Impl {
     std::unique_ptr<Settings> settings;
     std::string tempDataDir;
     std::map<std::string, std::shared_ptr<detail::TemplateData>, std::less<>> templates;
+    std::deque<std::shared_ptr<detail::TemplateData>> unchecked;  // deferred templates, oldest first
     std::vector<Component*> pendingComponents;
     int building = 0;                        // while > 0, attaching components runs no callbacks
     bool inFrame = false;                    // waits begun between frames may resume in the next one

@@ -64,6 +64,12 @@ std::string checkContentPath(World& w, std::string_view rel, const std::string& 
     return known.emplace(std::string(rel), n.generic_string()).first->second;
 }
 
+const std::string* knownContentPath(World& w, std::string_view rel) {
+    auto& known = WorldAccess::impl(w).contentPaths;
+    auto it = known.find(rel);
+    return it == known.end() ? nullptr : &it->second;
+}
+
 std::shared_ptr<void> loadAsset(World& w, const std::type_info& t, const std::string& rel) {
     auto& im = WorldAccess::impl(w);
     (void)im;

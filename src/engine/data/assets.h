@@ -40,5 +40,7 @@ bool reloadCached(Map& cache, const std::string& rel, Load&& load) {
 
 // Confines a data path to content/; returns it normalised, or throws LoadError naming `where`.
 std::string checkContentPath(World& w, std::string_view rel, const std::string& where);
+// The normalised path of `rel` when checkContentPath has already accepted it, else null.
+const std::string* knownContentPath(World& w, std::string_view rel);
 
 }  // namespace sf

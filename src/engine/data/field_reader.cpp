@@ -27,18 +27,24 @@ void Loader::visitRef(RefBase& r, const RefTraits& t) {
     refs_.push_back({&r, &t, cur_->get<std::string>().substr(1), r_.location()});
 }
 
+const std::string& Loader::dataPath(const std::string& text) {
+    if (const std::string* known = knownContentPath(w_, text)) return *known;
+    checkContentPath(w_, text, r_.where());
+    return *knownContentPath(w_, text);
+}
+
 void Loader::visitPrefab(Prefab& p) {
     p = {};
     if (cur_->is_null()) return;
     if (!cur_->is_string()) fail("expected a template path, got " + jsonKindOf(*cur_));
-    std::string rel = checkContentPath(w_, cur_->get<std::string>(), r_.where());
+    const std::string& rel = dataPath(cur_->get_ref<const std::string&>());
     // A template whose first build is under way is in the chain that led here: pooling or spawning it
     // from its own data would build copies of copies without end.
     auto& cache = WorldAccess::impl(w_).templates;
     if (auto it = cache.find(rel); it != cache.end() && it->second->checking)
         fail("template " + rel + " includes itself: " + cycleTo(rel));
     try {
-        p = w_.loadTemplate(rel);
+        p = scene_ ? deferTemplate(w_, rel, r_.where()) : w_.loadTemplate(rel);
     } catch (const LoadError& e) {
         fail(std::string("template ") + rel + " is not usable: " + e.what());
     }
@@ -49,7 +55,7 @@ void Loader::visitAsset(AssetBase& a, const std::type_info& t) {
     a.path.clear();
     if (cur_->is_null()) return;
     if (!cur_->is_string()) fail("expected an asset path, got " + jsonKindOf(*cur_));
-    std::string rel = checkContentPath(w_, cur_->get<std::string>(), r_.where());
+    const std::string& rel = dataPath(cur_->get_ref<const std::string&>());
     try {
         a.ptr = loadAsset(w_, t, rel);
         a.path = rel;

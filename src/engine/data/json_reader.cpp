@@ -192,8 +192,7 @@ size_t hashText(const std::string& text) {
     return std::hash<std::string>{}(text);
 }
 
-json readJsonFile(const World& w, const std::string& rel, size_t* hash) {
-    const std::string full = w.contentPath(rel);
+void checkDataFile(const std::string& full, const std::string& rel) {
     // Checked before opening: opening a pipe waits for a writer, and a device may never end.
     std::error_code ec;
     const auto st = std::filesystem::status(full, ec);
@@ -201,12 +200,21 @@ json readJsonFile(const World& w, const std::string& rel, size_t* hash) {
         throw LoadError("content/" + rel + ": is a directory, not a data file");
     if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
         throw LoadError("content/" + rel + ": is not a regular file");
+    if (!std::filesystem::exists(st)) throw LoadError("content/" + rel + ": cannot be read");
+}
+
+json readJsonAt(const std::string& full, const std::string& rel, size_t* hash) {
+    checkDataFile(full, rel);
     std::ifstream in(full, std::ios::binary);
     if (!in) throw LoadError("content/" + rel + ": cannot be read");
     std::stringstream ss;
     ss << in.rdbuf();
     if (hash) *hash = hashText(ss.str());
     return parseJsonText(ss.str(), rel);
+}
+
+json readJsonFile(const World& w, const std::string& rel, size_t* hash) {
+    return readJsonAt(w.contentPath(rel), rel, hash);
 }
 
 }  // namespace sf

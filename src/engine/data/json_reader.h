@@ -82,6 +82,10 @@ std::string jsonKindOf(const nlohmann::json& j);
 // Reads and parses a data file under content/; throws LoadError naming the file and the place.
 // `hash`: set to hashText of the bytes read.
 nlohmann::json readJsonFile(const World& w, const std::string& rel, size_t* hash = nullptr);
+// The same without a world, for a worker thread: `full` is the file's path, `rel` names it in errors.
+nlohmann::json readJsonAt(const std::string& full, const std::string& rel, size_t* hash = nullptr);
+// Throws LoadError unless `full` is a regular file (a pipe or a device would block the reader).
+void checkDataFile(const std::string& full, const std::string& rel);
 // The same checks for text already in memory, named as content/<file>.
 nlohmann::json parseJsonText(const std::string& text, const std::string& file);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Builds live object trees from one scene or template file: objects first, references and bound
 // calls once everything in the file exists.
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,8 +20,20 @@ struct TemplateData {
     std::shared_ptr<SourceTable> sources;  // the read `doc` came from, and its entries
     std::string rootName = "GameObject";
     bool checking = false;  // its first build (the load-time check) is under way
+    // A template a scene's field names is read on a worker and built for the first time when first used
+    // or between frames, whichever comes first: a level list then costs the start one level, not all.
+    mutable bool checked = true;
+    mutable std::future<nlohmann::json> parsing;  // valid until its worker's result is taken
+    std::string namedAt;                          // "content/<scene>: <location>" of the field naming it
+    mutable std::string error;                    // why it cannot be built, once known
+    mutable bool raised = false;                  // that error has been thrown to a caller
 };
 }  // namespace detail
+
+// A template named by a scene field: its file read and parsed on a worker from now on; nothing is built.
+Prefab deferTemplate(World& w, const std::string& rel, const std::string& where);
+// Takes the worker's parse of `d` when there is one; a parse that failed becomes d.error.
+void collectParse(const detail::TemplateData& d);
 
 // Marks a template as being built, so a template that contains itself is refused instead of recursing.
 struct OpenTemplate {
@@ -42,7 +55,7 @@ public:
     // Objects and components built are marked with their entry in this read of the file.
     void recordSource(std::shared_ptr<SourceTable> t) { sources_ = std::move(t); }
 
-    // Builds a scene's root objects.
+    // Builds a scene's root objects. Templates its own fields name are left to deferTemplate.
     std::vector<GameObject*> buildScene(const json& doc);
     // Builds the object at `loc` (a JSON pointer) under `parent`; every object made is added to `created`.
     GameObject& buildObject(const json& j, Transform* parent, const std::string& loc);
@@ -90,6 +103,8 @@ private:
 
     // "a -> b -> a" when `rel` is one of the templates being built, so using it again would never end.
     std::string cycleTo(const std::string& rel) const;
+    // The checked path a field names; the location text for an error is made only when it is refused.
+    const std::string& dataPath(const std::string& text);
     void applyTransform(GameObject& o, const json& j);
     GameObject& instanceOf(const json& path, Transform* parent);
     void addComponents(GameObject& o, const json& arr);
@@ -106,6 +121,7 @@ private:
     std::shared_ptr<const SourceInfo> sourceAt(const std::string& at,
                                                const std::shared_ptr<SourceFile>& base);
     int depth_ = 0;
+    bool scene_ = false;  // reading a scene file (not a template)
     const json* cur_ = nullptr;
     std::map<std::string, Object*> ids_;
     std::vector<RefFix> refs_;

@@ -34,6 +34,7 @@ std::vector<GameObject*> Loader::buildScene(const json& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         fail("a scene is {\"objects\": [...]}");
     r_.onlyKeys(doc, {"objects"});
+    scene_ = true;
     std::vector<GameObject*> roots;
     Step s(r_, "objects");
     for (size_t i = 0; i < doc["objects"].size(); ++i) {

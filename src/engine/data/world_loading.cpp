@@ -9,7 +9,60 @@ using json = nlohmann::json;
 
 const std::string& Prefab::name() const {
     static const std::string none;
+    if (data) collectParse(*data);
     return data ? data->rootName : none;
+}
+
+namespace {
+
+void setDoc(detail::TemplateData& d, json doc) {
+    d.doc = std::move(doc);
+    d.rootName = "GameObject";
+    if (d.doc.is_object() && d.doc.contains("name") && d.doc["name"].is_string())
+        d.rootName = d.doc["name"].get<std::string>();
+}
+
+// What an error of a deferred template reads like: the same as when its scene was loaded at once.
+std::string namedError(const detail::TemplateData& d, const std::string& what) {
+    return d.namedAt + ": template " + d.path + " is not usable: " + what;
+}
+
+}  // namespace
+
+void collectParse(const detail::TemplateData& cd) {
+    if (!cd.parsing.valid()) return;
+    auto& d = const_cast<detail::TemplateData&>(cd);  // the parse is filled in on first look
+    try {
+        setDoc(d, d.parsing.get());
+    } catch (const std::exception& e) {
+        d.error = namedError(d, e.what());
+    }
+}
+
+Prefab deferTemplate(World& w, const std::string& rel, const std::string& where) {
+    auto& im = WorldAccess::impl(w);
+    if (auto it = im.templates.find(rel); it != im.templates.end()) return {rel, it->second};
+    const std::string full = w.contentPath(rel);
+    checkDataFile(full, rel);  // a wrong path still fails the scene, at its field
+    auto data = std::make_shared<detail::TemplateData>();
+    data->path = rel;
+    data->namedAt = where;
+    data->checked = false;
+#ifdef __EMSCRIPTEN__
+    constexpr auto how = std::launch::deferred;  // no threads in the page: parsed when first needed
+#else
+    constexpr auto how = std::launch::async;
+#endif
+    data->sources = std::make_shared<SourceTable>();
+    data->sources->file = std::make_shared<SourceFile>();
+    data->sources->file->path = rel;
+    // Only file reading and JSON: the worker touches no world state. The hash it sets is read only
+    // after the parse is taken, which orders the read after the worker's write.
+    data->parsing = std::async(
+        how, [full, rel, file = data->sources->file] { return readJsonAt(full, rel, &file->hash); });
+    im.templates[rel] = data;
+    im.unchecked.push_back(data);
+    return {rel, data};
 }
 
 void World::awakeTree(const std::vector<GameObject*>& created) {
@@ -84,38 +137,87 @@ std::vector<GameObject*> World::reloadScene(std::string_view path) {
     return loadScene(rel);
 }
 
-Prefab World::loadTemplate(std::string_view path) {
-    std::string rel = checkContentPath(*this, path, "template");
-    auto& cache = impl_->templates;
-    if (auto it = cache.find(rel); it != cache.end()) return {rel, it->second};
-    auto data = std::make_shared<detail::TemplateData>();
-    data->path = rel;
-    data->sources = std::make_shared<SourceTable>();
-    data->sources->file = std::make_shared<SourceFile>();
-    data->sources->file->path = rel;
-    data->doc = readJsonFile(*this, rel, &data->sources->file->hash);
-    if (data->doc.is_object() && data->doc.contains("name") && data->doc["name"].is_string())
-        data->rootName = data->doc["name"].get<std::string>();
-    cache[rel] = data;
-    // Build it once without callbacks so every error shows at load time, not at instantiation.
-    Loader L(*this, rel);
-    OpenTemplate guard(impl_->openTemplates, rel);
+// Builds the template once without callbacks, so every error in it shows before it is used.
+void World::checkTemplate(detail::TemplateData& d) {
+    Loader L(*this, d.path);
+    OpenTemplate guard(impl_->openTemplates, d.path);
     ++impl_->building;
     GameObject* root = nullptr;
-    data->checking = true;
+    d.checking = true;
     try {
-        root = &L.buildObject(data->doc, nullptr, "");
+        root = &L.buildObject(d.doc, nullptr, "");
         L.resolve();
-        data->checking = false;
+        d.checking = false;
     } catch (...) {
+        d.checking = false;
         --impl_->building;
-        cache.erase(rel);
         Loader::discard(*this, L.created);
         throw;
     }
     --impl_->building;
     discardTree(*root);
+    d.checked = true;
+}
+
+// A deferred template made usable: its parse taken and its first build done; throws its LoadError.
+void World::readyTemplate(const detail::TemplateData& cd) {
+    collectParse(cd);
+    auto& d = const_cast<detail::TemplateData&>(cd);
+    if (d.error.empty() && !d.checked) {
+        try {
+            checkTemplate(d);
+        } catch (const LoadError& e) {
+            d.error = namedError(d, e.what());
+        }
+    }
+    if (d.error.empty()) return;
+    d.raised = true;
+    throw LoadError(d.error);
+}
+
+Prefab World::loadTemplate(std::string_view path) {
+    std::string rel = checkContentPath(*this, path, "template");
+    auto& cache = impl_->templates;
+    if (auto it = cache.find(rel); it != cache.end()) {
+        std::shared_ptr<detail::TemplateData> d = it->second;
+        collectParse(*d);
+        // A deferred one that failed is read again here, so the error names the template itself.
+        if (d->error.empty()) {
+            if (!d->checked) readyTemplate(*d);
+            return {rel, d};
+        }
+        cache.erase(it);
+    }
+    auto data = std::make_shared<detail::TemplateData>();
+    data->path = rel;
+    data->sources = std::make_shared<SourceTable>();
+    data->sources->file = std::make_shared<SourceFile>();
+    data->sources->file->path = rel;
+    setDoc(*data, readJsonFile(*this, rel, &data->sources->file->hash));
+    cache[rel] = data;
+    try {
+        checkTemplate(*data);
+    } catch (...) {
+        cache.erase(rel);
+        throw;
+    }
     return {rel, data};
+}
+
+bool World::checkNextTemplate() {
+    auto& queue = impl_->unchecked;
+    while (!queue.empty()) {
+        std::shared_ptr<detail::TemplateData> d = std::move(queue.front());
+        queue.pop_front();
+        if (d->checked || d->raised) continue;
+        try {
+            readyTemplate(*d);
+        } catch (const LoadError& e) {
+            log().alert(e.what());
+        }
+        return true;
+    }
+    return false;
 }
 
 bool World::reloadTemplate(std::string_view path) {
@@ -133,9 +235,14 @@ bool World::reloadTemplate(std::string_view path) {
         throw;
     }
     // The new parse goes into the shared data, so the Prefabs already held (a level list) see it.
+    if (old->parsing.valid()) old->parsing.wait();
+    old->parsing = {};
     old->doc = std::move(fresh.data->doc);
     old->sources = fresh.data->sources;
     old->rootName = fresh.data->rootName;
+    old->checked = true;
+    old->error.clear();
+    old->raised = false;
     cache[rel] = old;
     return true;
 }
@@ -151,13 +258,22 @@ GameObject& World::instantiate(const Prefab& p, Vec3 position, Quat rotation, Tr
 GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3* position,
                                  const Quat* rotation) {
     if (!p) throw MissingReference("instantiate: missing template");
-    Loader L(*this, p.data->path);
-    L.recordSource(p.data->sources);
-    OpenTemplate guard(impl_->openTemplates, p.data->path);
+    collectParse(*p.data);
+    // A deferred template's first instance is its check as well.
+    auto& d = const_cast<detail::TemplateData&>(*p.data);
+    if (!d.error.empty()) {
+        d.raised = true;
+        throw LoadError(d.error);
+    }
+    const bool first = !d.checked;
+    Loader L(*this, d.path);
+    L.recordSource(d.sources);
+    OpenTemplate guard(impl_->openTemplates, d.path);
     ++impl_->building;
     GameObject* root = nullptr;
+    if (first) d.checking = true;
     try {
-        root = &L.buildObject(p.data->doc, parent, "");
+        root = &L.buildObject(d.doc, parent, "");
         L.resolve();
         // Placed before any callback runs, so creation sees the final pose.
         if (position) {
@@ -166,11 +282,22 @@ GameObject& World::instantiateAt(const Prefab& p, Transform* parent, const Vec3*
             src->placedByCode = true;
             root->setSource(std::move(src));
         }
+    } catch (const LoadError& e) {
+        --impl_->building;
+        Loader::discard(*this, L.created);
+        if (!first) throw;
+        d.checking = false;
+        d.error = namedError(d, e.what());
+        d.raised = true;
+        throw LoadError(d.error);
     } catch (...) {
         --impl_->building;
         Loader::discard(*this, L.created);
+        if (first) d.checking = false;
         throw;
     }
+    if (first) d.checking = false;
+    d.checked = true;
     --impl_->building;
     if (impl_->hooks) impl_->hooks->instantiate(impl_->hooks->ctx, p, *root);
     awakeTree(L.created);

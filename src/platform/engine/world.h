@@ -95,6 +95,10 @@ public:
     std::vector<GameObject*> loadScene(std::string_view path);
     /// Parses (once per world) and checks a template file; throws LoadError.
     Prefab loadTemplate(std::string_view path);
+    /// Between frames: the first build (the check) of one template a scene's field named that nothing has
+    /// used yet; they are read on workers meanwhile. One that does not load is one log line, and
+    /// instantiating it throws the same LoadError. False when none is left.
+    bool checkNextTemplate();
     /// Re-reads a template the world has loaded after its file changed on disk: every Prefab of it then
     /// builds the new data. False when the world never loaded it; throws LoadError and keeps the old
     /// data when the new file does not load.
@@ -161,6 +165,8 @@ private:
     void awakeAndEnable(Component& c);
     void awakeTree(const std::vector<GameObject*>& created);
     GameObject& instantiateAt(const Prefab& p, Transform* parent, const Vec3* position, const Quat* rotation);
+    void checkTemplate(detail::TemplateData& d);
+    void readyTemplate(const detail::TemplateData& d);
     void discardTree(GameObject& root);
     void flushDestroyed();
 
