@@ -98,10 +98,40 @@ Font::Font() : atlas_(static_cast<size_t>(kAtlas) * kAtlas, 0) {
         }
     }
     ok_ = true;
+#ifndef __EMSCRIPTEN__  // no threads in the page
+    // Only reads the faces, which nothing changes once loaded.
+    baking_ = std::async(std::launch::async, [this] {
+        for (int k = 0; k < 2; ++k) {
+            early_[k].resize(kEndBaked - kFirstBaked);
+            for (uint32_t cp = kFirstBaked; cp < kEndBaked; ++cp)
+                early_[k][cp - kFirstBaked] = bake(cp, k == 1);
+        }
+    });
+#endif
 }
 
 Font::~Font() {
+    if (baking_.valid()) baking_.wait();
     for (void* f : faces_) delete static_cast<stbtt_fontinfo*>(f);
+}
+
+namespace {
+int glyphIndex(stbtt_fontinfo* info, uint32_t cp) {
+    int gi = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+    if (gi == 0 && cp != 0xFFFD && cp > 32) gi = stbtt_FindGlyphIndex(info, 0xFFFD);
+    return gi;
+}
+}  // namespace
+
+Font::Bitmap Font::bake(uint32_t cp, bool bold) const {
+    auto* info = static_cast<stbtt_fontinfo*>(faces_[bold ? 1 : 0]);
+    Bitmap b;
+    const float s = scale_[bold ? 1 : 0] * kBake;
+    unsigned char* sdf = stbtt_GetGlyphSDF(info, s, glyphIndex(info, cp), static_cast<int>(kPad), 128,
+                                           128.0f / kPad, &b.w, &b.h, &b.xo, &b.yo);
+    if (sdf && b.w > 0 && b.h > 0) b.px.assign(sdf, sdf + static_cast<size_t>(b.w) * b.h);
+    if (sdf) stbtt_FreeSDF(sdf, nullptr);
+    return b;
 }
 
 const Font::Glyph& Font::glyph(uint32_t cp, bool bold) {
@@ -109,46 +139,52 @@ const Font::Glyph& Font::glyph(uint32_t cp, bool bold) {
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
     auto* info = static_cast<stbtt_fontinfo*>(faces_[bold ? 1 : 0]);
     Glyph g;
-    int gi = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
-    if (gi == 0 && cp != 0xFFFD && cp > 32) gi = stbtt_FindGlyphIndex(info, 0xFFFD);
     int adv, lsb;
-    stbtt_GetGlyphHMetrics(info, gi, &adv, &lsb);
-    const float em = scale_[bold ? 1 : 0];
-    g.advance = adv * em;
-    const float s = em * kBake;
-    int w = 0, h = 0, xo = 0, yo = 0;
-    unsigned char* sdf =
-        stbtt_GetGlyphSDF(info, s, gi, static_cast<int>(kPad), 128, 128.0f / kPad, &w, &h, &xo, &yo);
-    if (sdf && w > 0 && h > 0) {
-        if (shelfX_ + w + 1 > kAtlas) {
-            shelfX_ = 1;
-            shelfY_ += shelfH_ + 1;
-            shelfH_ = 0;
-        }
-        if (shelfY_ + h + 1 <= kAtlas) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    atlas_[static_cast<size_t>(shelfY_ + y) * kAtlas + shelfX_ + x] = sdf[y * w + x];
-            g.u0 = static_cast<float>(shelfX_) / kAtlas;
-            g.v0 = static_cast<float>(shelfY_) / kAtlas;
-            g.u1 = static_cast<float>(shelfX_ + w) / kAtlas;
-            g.v1 = static_cast<float>(shelfY_ + h) / kAtlas;
-            // Bitmap rows run down from yo; convert to em units, y up.
-            g.x0 = static_cast<float>(xo) / kBake;
-            g.x1 = static_cast<float>(xo + w) / kBake;
-            g.y0 = -static_cast<float>(yo + h) / kBake;
-            g.y1 = -static_cast<float>(yo) / kBake;
-            g.hasBitmap = true;
-            shelfX_ += w + 1;
-            shelfH_ = std::max(shelfH_, h);
-            ++version_;
-        } else if (!full_) {
-            full_ = true;
-            std::fprintf(stderr, "slapfly: glyph atlas is full; further new characters show as blanks\n");
-        }
+    stbtt_GetGlyphHMetrics(info, glyphIndex(info, cp), &adv, &lsb);
+    g.advance = adv * scale_[bold ? 1 : 0];
+    if (baking_.valid() && cp >= kFirstBaked && cp < kEndBaked) {
+        baking_.wait();
+        Bitmap& early = early_[bold ? 1 : 0][cp - kFirstBaked];
+        place(g, early);
+        early = {};
+    } else {
+        place(g, bake(cp, bold));
     }
-    if (sdf) stbtt_FreeSDF(sdf, nullptr);
     return glyphs_.emplace(key, g).first->second;
+}
+
+// Packs a baked distance field into the atlas, on shelves, in the order glyphs are first used.
+void Font::place(Glyph& g, const Bitmap& b) {
+    const int w = b.w, h = b.h;
+    if (b.px.empty()) return;
+    if (shelfX_ + w + 1 > kAtlas) {
+        shelfX_ = 1;
+        shelfY_ += shelfH_ + 1;
+        shelfH_ = 0;
+    }
+    if (shelfY_ + h + 1 > kAtlas) {
+        if (!full_)
+            std::fprintf(stderr, "slapfly: glyph atlas is full; further new characters show as blanks\n");
+        full_ = true;
+        return;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            atlas_[static_cast<size_t>(shelfY_ + y) * kAtlas + shelfX_ + x] =
+                b.px[static_cast<size_t>(y) * w + x];
+    g.u0 = static_cast<float>(shelfX_) / kAtlas;
+    g.v0 = static_cast<float>(shelfY_) / kAtlas;
+    g.u1 = static_cast<float>(shelfX_ + w) / kAtlas;
+    g.v1 = static_cast<float>(shelfY_ + h) / kAtlas;
+    // Bitmap rows run down from yo; convert to em units, y up.
+    g.x0 = static_cast<float>(b.xo) / kBake;
+    g.x1 = static_cast<float>(b.xo + w) / kBake;
+    g.y0 = -static_cast<float>(b.yo + h) / kBake;
+    g.y1 = -static_cast<float>(b.yo) / kBake;
+    g.hasBitmap = true;
+    shelfX_ += w + 1;
+    shelfH_ = std::max(shelfH_, h);
+    ++version_;
 }
 
 float Font::kern(uint32_t a, uint32_t b, bool bold) {

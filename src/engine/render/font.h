@@ -1,6 +1,7 @@
 #pragma once
 // DejaVu Sans through stb_truetype, baked on demand into one signed-distance atlas, and text layout.
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +31,8 @@ public:
     static constexpr float kBake = 48;  // pixel height of a baked em
     static constexpr float kPad = 8;    // distance field reach, baked pixels
 
-    // The process's font; loads the files on first use.
+    // The process's font; loads the files on first use and starts baking the printable ASCII glyphs
+    // of both faces on a worker, so the first texts find them made.
     static Font& shared();
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
@@ -60,6 +62,14 @@ public:
 private:
     Font();
     const Glyph& glyph(uint32_t cp, bool bold);
+    // One glyph's distance field as stb_truetype bakes it.
+    struct Bitmap {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0, xo = 0, yo = 0;
+    };
+    static constexpr uint32_t kFirstBaked = 32, kEndBaked = 127;
+    Bitmap bake(uint32_t cp, bool bold) const;
+    void place(Glyph& g, const Bitmap& b);
     float kern(uint32_t a, uint32_t b, bool bold);
     struct Face;
     std::vector<std::string> data_;
@@ -77,6 +87,8 @@ private:
         float width;
     };
     std::vector<Line> lines_;
+    std::future<void> baking_;      // fills early_ on a worker; valid until waited for
+    std::vector<Bitmap> early_[2];  // kFirstBaked.. by face, taken on first use
 };
 
 }  // namespace sf
