@@ -187,7 +187,7 @@ Vec2 ScreenCentre(const RectTransform& r) {
 
 Routine GameManager::PurseCountUp(int32_t From, Vec2 ScreenFrom) {
     // Each coin takes kFlight seconds, the next leaving kGap later; the purse counts as they land.
-    constexpr float kFlight = 0.55f, kGap = 0.07f;
+    constexpr float kFlight = 0.55f, kGap = 0.07f, kBump = 0.12f;
     const size_t n = UI.CoinFlight && UI.PurseIcon ? UI.PurseCoins.size() : 0;
     // The count runs from the first coin's landing to the last one's (half a second without coins).
     const float countFrom = n > 0 ? kFlight : 0;
@@ -214,6 +214,15 @@ Routine GameManager::PurseCountUp(int32_t From, Vec2 ScreenFrom) {
             const Vec2 a = Vec2::lerp(from, bend, e), b = Vec2::lerp(bend, to, e);
             coin.setAnchoredPosition(Vec2::lerp(a, b, e));
         }
+        // The purse's coin bumps as each one lands.
+        if (n > 0) {
+            float bump = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const float since = t - kFlight - kGap * static_cast<float>(i);
+                if (since >= 0 && since < kBump) bump = std::max(bump, 1 - since / kBump);
+            }
+            UI.PurseIcon->transform().setLocalScale(Vec3{1, 1, 1} * (1 + 0.3f * bump));
+        }
         // Money is read live: a purchase or a bonus during the count ends it on the true purse.
         const int64_t goal = Money;
         const int64_t now =
@@ -222,10 +231,11 @@ Routine GameManager::PurseCountUp(int32_t From, Vec2 ScreenFrom) {
             shown = now;
             ShowNumber(UI.Money, shown);
         }
-        if (landed >= 1) break;
+        if (landed >= 1 && t >= countTo + (n > 0 ? kBump : 0)) break;
         co_await wait::nextFrame();
     }
     for (size_t i = 0; i < n; ++i) UI.PurseCoins[i]->gameObject().setActive(false);
+    if (n > 0) UI.PurseIcon->transform().setLocalScale(Vec3{1, 1, 1});
     countingPurse_ = false;
     ShowNumber(UI.Money, Money);
 }

@@ -23,13 +23,15 @@ def make_effects():
             children=[obj("Coin", (0, 0, 0), (0, 180, 0), comps=[{"type": "SpriteRenderer", "sprite": "sprites/coin.png", "size": [0.9, 0.9]}])])]))
     # Launch: a puff of speed streaks where the partner leaves the ground.
     write("templates/fx/launch.json", obj("Launch", comps=[unactive(0.8), burst(["#ffffff", "#dff3ff", "#bfe6ff"], 34, (6, 12), (0.1, 0.22), (0.25, 0.5))]))
-    # Trampoline bounce: a colourful spray and a popping BOING!
+    # Trampoline bounce: a colourful spray and a popping BOING! beside him, off the distance label.
     write("templates/fx/boing.json", obj("Boing", comps=[unactive(1.0), burst(["#4ad0ff", "#7cff6b", "#ffd24a", "#ff5a7a"], 44, (4, 9), (0.14, 0.28), (0.4, 0.8), grav=0.5)],
-                                         children=[obj("Pop", (0, 0.8, 0), comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
-                                                       children=[obj("Text", rot=(0, 180, 0), comps=[{"type": "TextMesh", "text": "BOING!", "characterSize": 0.75, "fontSize": 10, "bold": True,
-                                                                                                       "color": "#7fe3ff", "outlineWidth": 0.2, "outlineColor": [0.1, 0.25, 0.75, 1]}])])]))
+                                         children=[obj("Side", (1.4, 1.1, 0), children=[  # the pop animation owns the Pop's own pose
+                                             obj("Pop", comps=[{"type": "Animator", "controller": "anim/characters/pop.json"}, {"type": "lookAtCamera"}],
+                                                 children=[obj("Text", rot=(0, 180, 0), comps=[{"type": "TextMesh", "text": "BOING!", "characterSize": 0.75, "fontSize": 10, "bold": True,
+                                                                                                 "color": "#7fe3ff", "outlineWidth": 0.2, "outlineColor": [0.1, 0.25, 0.75, 1]}])])])]))
     # Every touch of the ground: a dust cloud that grows as it fades.
-    dust = burst(["#e2d3b4", "#cbb894", "#f1e7d0"], 26, (1.5, 3.5), (0.25, 0.5), (0.5, 0.9), grav=-0.03)
+    # Darker than the sand and the pale paths, or it does not read on them.
+    dust = burst(["#b9a383", "#9c8a70", "#d4c3a4"], 30, (1.5, 3.5), (0.35, 0.7), (0.5, 0.9), grav=-0.03)
     dust.update({"drag": 2.5, "shapeRadius": 0.35, "sizeOverLifetimeEnd": 1.8})
     write("templates/fx/dust.json", obj("Dust", comps=[unactive(1.0), dust]))
     # The best distance passed: confetti thrown up from the marker line.
