@@ -64,22 +64,28 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
     const int taps = 2 * half;
     constexpr int kPhases = 1024;
     constexpr double kBeta = 5.6;
-    const double pi = std::acos(-1.0);
-    // One row of taps per fractional position, each row summing to 1 so a constant stays exact.
-    std::vector<double> table(static_cast<size_t>((kPhases + 1) * taps));
-    for (int ph = 0; ph <= kPhases; ++ph) {
-        double* row = &table[static_cast<size_t>(ph * taps)];
-        double sum = 0;
-        for (int m = 0; m < taps; ++m) {
-            const double t = m - half + 1 - static_cast<double>(ph) / kPhases;
-            const double x = 2 * cutoff * t;
-            const double sinc = x == 0 ? 1.0 : std::sin(pi * x) / (pi * x);
-            const double r = t / half;
-            const double w = r * r < 1 ? besselI0(kBeta * std::sqrt(1 - r * r)) / besselI0(kBeta) : 0.0;
-            row[m] = sinc * w;
-            sum += row[m];
+    // One row of taps per fractional position, each row summing to 1 so a constant stays exact. Built
+    // once per source rate: every clip of the game shares one.
+    static int tableRate = 0;
+    static std::vector<double> table;
+    if (tableRate != rate) {
+        const double pi = std::acos(-1.0), i0Beta = besselI0(kBeta);
+        table.assign(static_cast<size_t>((kPhases + 1) * taps), 0.0);
+        for (int ph = 0; ph <= kPhases; ++ph) {
+            double* row = &table[static_cast<size_t>(ph * taps)];
+            double sum = 0;
+            for (int m = 0; m < taps; ++m) {
+                const double t = m - half + 1 - static_cast<double>(ph) / kPhases;
+                const double x = 2 * cutoff * t;
+                const double sinc = x == 0 ? 1.0 : std::sin(pi * x) / (pi * x);
+                const double r = t / half;
+                const double w = r * r < 1 ? besselI0(kBeta * std::sqrt(1 - r * r)) / i0Beta : 0.0;
+                row[m] = sinc * w;
+                sum += row[m];
+            }
+            for (int m = 0; m < taps; ++m) row[m] /= sum;
         }
-        for (int m = 0; m < taps; ++m) row[m] /= sum;
+        tableRate = rate;
     }
     std::vector<float> out(static_cast<size_t>(outFrames * channels));
     for (int64_t j = 0; j < outFrames; ++j) {
