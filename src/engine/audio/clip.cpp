@@ -66,8 +66,8 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
     constexpr double kBeta = 5.6;
     // One row of taps per fractional position, each row summing to 1 so a constant stays exact. Built
     // once per source rate: every clip of the game shares one.
-    static int tableRate = 0;
-    static std::vector<double> table;
+    thread_local int tableRate = 0;
+    thread_local std::vector<double> table;
     if (tableRate != rate) {
         const double pi = std::acos(-1.0), i0Beta = besselI0(kBeta);
         table.assign(static_cast<size_t>((kPhases + 1) * taps), 0.0);
