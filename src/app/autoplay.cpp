@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -21,6 +22,8 @@ namespace {
 
 // How far inside each edge the body must be to count as in the picture (a share of the side).
 constexpr float kInViewMargin = 0.05f;
+// DejaVu Sans Bold's figures stand 1493 of the 2384 font units of a line (ascent to descent).
+constexpr float kFigureShare = 1493.0f / 2384.0f;
 
 FieldValue read(const char* type, const char* field) {
     Component* c = publishedInstance(type);
@@ -55,6 +58,42 @@ bool insidePicture(Vec3 screen, float width, float height, float margin) {
     const float mx = width * margin, my = height * margin;
     return screen.z > 0 && screen.x >= mx && screen.x <= width - mx && screen.y >= my &&
            screen.y <= height - my;
+}
+
+ScreenRect screenRectOf(const Camera& cam, const Bounds* boxes, size_t count) {
+    ScreenRect r;
+    if (count == 0) return r;
+    r.x0 = r.y0 = std::numeric_limits<float>::max();
+    r.x1 = r.y1 = std::numeric_limits<float>::lowest();
+    r.front = true;
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 lo = boxes[i].min(), hi = boxes[i].max();
+            const Vec3 s =
+                cam.worldToScreenPoint(Vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
+            r.front = r.front && s.z > 0;
+            r.x0 = std::fmin(r.x0, s.x), r.x1 = std::fmax(r.x1, s.x);
+            r.y0 = std::fmin(r.y0, s.y), r.y1 = std::fmax(r.y1, s.y);
+        }
+    return r;
+}
+
+bool rectInsidePicture(const ScreenRect& r, float width, float height, float margin) {
+    return r.front && insidePicture({r.x0, r.y0, 1}, width, height, margin) &&
+           insidePicture({r.x1, r.y1, 1}, width, height, margin);
+}
+
+float rectGap(const ScreenRect& a, const ScreenRect& b) {
+    return std::fmax(std::fmax(a.x0 - b.x1, b.x0 - a.x1), std::fmax(a.y0 - b.y1, b.y0 - a.y1));
+}
+
+float horizonHeight(const Camera& cam) {
+    const Vec3 f = cam.transform().forward();
+    const float flat = std::sqrt(f.x * f.x + f.z * f.z);
+    // Looking straight up or down there is no horizon ahead.
+    if (flat < 1e-4f) return f.y > 0 ? -1.0f : std::numeric_limits<float>::max();
+    const Vec3 far = cam.transform().position() + Vec3{f.x / flat, 0, f.z / flat} * 1e5f;
+    return cam.worldToScreenPoint(far).y;
 }
 
 Autoplay::Autoplay(World& w, int levels)
@@ -273,7 +312,17 @@ bool Autoplay::collect() {
     pending_.levelSeconds = levelClock_;
     pending_.promptSeconds = promptAt_ < 0 ? 0 : promptAt_;
     pending_.flightSeconds = flightClock_;
-    pending_.flightInView = flightFrames_ ? static_cast<double>(inViewFrames_) / flightFrames_ : 0;
+    const auto share = [this](int64_t n) {
+        return flightFrames_ ? static_cast<double>(n) / flightFrames_ : 0;
+    };
+    pending_.flightInView = share(inViewFrames_);
+    pending_.labelInView = share(labelInViewFrames_);
+    pending_.labelOverlap = share(overlapFrames_);
+    pending_.horizonInView = share(horizonFrames_);
+    pending_.heightMean = flightFrames_ ? heightSum_ / flightFrames_ : 0;
+    pending_.heightAt100 = nearFrames_ ? nearHeightSum_ / nearFrames_ : -1;
+    pending_.labelPxMin = labelPxMin_ == std::numeric_limits<double>::max() ? 0 : labelPxMin_;
+    pending_.labelGapMax = labelGapMax_;
     if (LevelScript* l = LevelScript::init.get())
         if (l->CheaterRB)
             if (auto* rag = l->CheaterRB->gameObject().getComponent<RagDollScript>())
@@ -327,7 +376,10 @@ void Autoplay::measure() {
         tryClock_ = 0;
         promptAt_ = -1;
         flightClock_ = 0;
-        flightFrames_ = inViewFrames_ = 0;
+        flightFrames_ = inViewFrames_ = labelInViewFrames_ = overlapFrames_ = horizonFrames_ = nearFrames_ =
+            0;
+        heightSum_ = nearHeightSum_ = labelGapMax_ = 0;
+        labelPxMin_ = std::numeric_limits<double>::max();
         flying_ = flown_ = false;
         bestBefore_ = w_.settings().getFloat("bestS");
         return;
@@ -345,10 +397,31 @@ void Autoplay::measure() {
     flown_ = true;
     flightClock_ += dt;
     ++flightFrames_;
-    if (Camera* cam = w_.mainCamera())
-        inViewFrames_ += insidePicture(cam->worldToScreenPoint(l->CheaterRB->position()),
-                                       static_cast<float>(w_.screenWidth()),
-                                       static_cast<float>(w_.screenHeight()), kInViewMargin);
+    Camera* cam = w_.mainCamera();
+    if (!cam) return;
+    const float W = static_cast<float>(w_.screenWidth()), H = static_cast<float>(w_.screenHeight());
+    bodyParts_.clear();
+    boxes_.clear();
+    l->CheaterGuyRagDoll->getComponentsInChildren<Renderer>(bodyParts_);
+    for (Renderer* r : bodyParts_) boxes_.push_back(r->bounds());
+    const ScreenRect body = screenRectOf(*cam, boxes_.data(), boxes_.size());
+    inViewFrames_ += rectInsidePicture(body, W, H, kInViewMargin);
+    const float height = body.front ? body.height() / H : 0;
+    heightSum_ += height;
+    const float z = l->CheaterRB->position().z;
+    if (z >= 95 && z <= 105) ++nearFrames_, nearHeightSum_ += height;
+    const float h = horizonHeight(*cam);
+    horizonFrames_ += h >= H * kInViewMargin && h <= H * (1 - kInViewMargin);
+    if (!l->DistanceText || !l->DistanceText->gameObject().activeInHierarchy()) return;
+    const Bounds label = l->DistanceText->bounds();
+    const ScreenRect text = screenRectOf(*cam, &label, 1);
+    labelInViewFrames_ += rectInsidePicture(text, W, H, 0);
+    if (!text.front) return;
+    labelPxMin_ = std::fmin(labelPxMin_, text.height() * kFigureShare / H * 960);
+    if (!body.front) return;
+    const float gap = rectGap(text, body);
+    overlapFrames_ += gap < 0;
+    labelGapMax_ = std::fmax(labelGapMax_, gap / H);
 }
 
 void Autoplay::beforeFrame() {
@@ -434,7 +507,14 @@ std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
           << ", \"flight_in_view\": " << l.flightInView << ", \"flight_seconds\": " << l.flightSeconds
           << ", \"level_seconds\": " << l.levelSeconds << ", \"prompt_seconds\": " << l.promptSeconds
           << ", \"trampoline_hits\": " << l.trampolineHits
-          << ", \"new_best\": " << (l.newBest ? "true" : "false") << "}";
+          << ", \"new_best\": " << (l.newBest ? "true" : "false") << ", \"height_at_100m\": ";
+        if (l.heightAt100 < 0)
+            o << "null";
+        else
+            o << l.heightAt100;
+        o << ", \"height_mean\": " << l.heightMean << ", \"label_in_view\": " << l.labelInView
+          << ", \"label_overlap\": " << l.labelOverlap << ", \"label_px_min\": " << l.labelPxMin
+          << ", \"label_gap_max\": " << l.labelGapMax << ", \"horizon_in_view\": " << l.horizonInView << "}";
     }
     o << "\n  ],\n  \"purchases\": [";
     for (size_t i = 0; i < bought_.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/render.h"
 
 namespace sf {
 
@@ -31,7 +32,14 @@ struct AutoplayLevel {
     // Real (unscaled) seconds, as the player lives them: from the level's start to the collect tap,
     // from the start of the try that finished to its slap prompt, from the slap to the payout at rest.
     double levelSeconds = 0, promptSeconds = 0, flightSeconds = 0;
-    double flightInView = 0;     // share of flight frames with the ragdoll's body well inside the picture
+    // Shares of flight frames: the ragdoll's whole body well inside the picture; the distance label
+    // wholly in it; the label's rectangle over his; the horizon well inside it (sky in view).
+    double flightInView = 0, labelInView = 0, labelOverlap = 0, horizonInView = 0;
+    // His screen height over the picture's: mean over the frames 95..105 m out (-1 when the flight
+    // stops short of them) and over the whole flight.
+    double heightAt100 = -1, heightMean = 0;
+    double labelPxMin = 0;   // the label's smallest height over the flight, in pixels of a 960-pixel picture
+    double labelGapMax = 0;  // the widest gap between the label's rectangle and his, in picture heights
     int32_t trampolineHits = 0;  // bounces of the finishing flight
     bool newBest = false;        // the flight beat the best distance stored before it
 };
@@ -39,6 +47,22 @@ struct AutoplayLevel {
 // Whether a point the main camera projected (pixels, z the distance in front) lies inside a
 // `width` x `height` picture by at least `margin` of each side's length.
 bool insidePicture(Vec3 screen, float width, float height, float margin);
+
+// The screen rectangle (pixels, origin at the lower left) that world boxes cover, from their
+// corners; `front` is false when there are none or a corner is not in front of the camera.
+struct ScreenRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool front = false;
+    float height() const { return y1 - y0; }
+};
+ScreenRect screenRectOf(const Camera& cam, const Bounds* boxes, size_t count);
+// Whether a rectangle lies in front and inside the picture by at least `margin` of each side.
+bool rectInsidePicture(const ScreenRect& r, float width, float height, float margin);
+// Gap between two rectangles along the axis that separates them most; 0 or less when they overlap.
+float rectGap(const ScreenRect& a, const ScreenRect& b);
+// Pixels from the bottom at which the horizon (far away at the camera's height, straight ahead)
+// crosses the picture; below 0 or above the height when it is out of the picture.
+float horizonHeight(const Camera& cam);
 
 struct AutoplayPurchase {
     std::string unit;
@@ -107,7 +131,11 @@ private:
     // The try in progress: clocks since its level started, the flight's frames and bounces so far.
     const Component* measuredLevel_ = nullptr;
     double levelClock_ = 0, tryClock_ = 0, promptAt_ = -1, flightClock_ = 0;
-    int64_t flightFrames_ = 0, inViewFrames_ = 0;
+    int64_t flightFrames_ = 0, inViewFrames_ = 0, labelInViewFrames_ = 0, overlapFrames_ = 0,
+            horizonFrames_ = 0, nearFrames_ = 0;
+    double heightSum_ = 0, nearHeightSum_ = 0, labelPxMin_ = 0, labelGapMax_ = 0;
+    std::vector<Renderer*> bodyParts_;  // reused every frame
+    std::vector<Bounds> boxes_;
     float bestBefore_ = 0;
     bool flying_ = false, flown_ = false;
 };

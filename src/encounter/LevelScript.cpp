@@ -114,7 +114,11 @@ void LevelScript::describe(TypeInfo<LevelScript>& t) {
         .field("BestScoreLine", &LevelScript::BestScoreLine)
         .field("BestScore", &LevelScript::BestScore)
         .field("bestScore", &LevelScript::bestScore)
-        .field("WaitForMenu", &LevelScript::WaitForMenu);
+        .field("WaitForMenu", &LevelScript::WaitForMenu)
+        .field("FrameFlight", &LevelScript::FrameFlight)
+        .field("FlightPullBack", &LevelScript::FlightPullBack)
+        .field("FlightPullBackHeight", &LevelScript::FlightPullBackHeight)
+        .field("FlightPullBackMax", &LevelScript::FlightPullBackMax);
     t.method("Slap", &LevelScript::Slap)
         .method("Collect", &LevelScript::Collect)
         .method("PayOut", &LevelScript::PayOut)
@@ -172,6 +176,11 @@ void LevelScript::Update() {
         WalkStart();
     }
     WalkUpdate();
+}
+
+// After the frame's routines, so the throw's own frame is framed too.
+void LevelScript::LateUpdate() {
+    if (Slapped) FrameTheFlight();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,6 +267,57 @@ void LevelScript::MainUpdeat() {
         CheaterRB->addForce(Vec3::right() * (dx * 10 * time().deltaTime()), ForceMode::Impulse);
         Xpos = in.pointerPosition().x;
     }
+}
+
+// The follow trails a flight by its speed over CameraSmooth: a long throw left him a speck or above
+// the picture. Leading its goal by that lag and backing off with speed and height keeps him in it,
+// on top of what the sequence writes from the throw on. The distance label rides beside him.
+void LevelScript::FrameTheFlight() {
+    if (!FrameFlight || !CheaterGuyRagDoll->activeInHierarchy()) return;
+    Transform& label = DistanceText->transform();
+    if (!framing_.on) {
+        framing_.on = true;
+        std::vector<Rigidbody*> found;
+        CheaterGuyRagDoll->getComponentsInChildren(found);
+        framing_.bodies.assign(found.begin(), found.end());
+        framing_.labelOffset = label.position() - DistanceHolder->position();
+        framing_.labelScale = label.localScale();
+    }
+    // The whole body's velocity: the throw's and the trampolines' impulses hit one body, whose own
+    // speed spikes for a step before the joints share it out.
+    Vec3 momentum;
+    float mass = 0;
+    for (const Ref<Rigidbody>& b : framing_.bodies)
+        if (b) momentum = momentum + b->velocity() * b->mass, mass += b->mass;
+    const Vec3 p = CheaterRB->position(), v = mass > 0 ? momentum * (1 / mass) : CheaterRB->velocity();
+    if (!std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z)) return;  // a broken body must not take the camera
+    GameManager& gm = *GameManager::inst;
+    CamControl& c = gm.camControl;
+    const Vec3 eye = c.MainCam->transform().position();
+    if (c.CameraTarget.get() == &CheaterRB->transform()) {
+        // A later write by the sequence (or anyone) becomes the base the framing adds to.
+        if (!framing_.camera || c.CameraOffset != framing_.offset) framing_.baseOffset = c.CameraOffset;
+        if (!framing_.camera || c.CameraDistance != framing_.distance)
+            framing_.baseDistance = c.CameraDistance;
+        framing_.camera = true;
+        const Vec3 a = c.AxesFolloweSpeed;
+        // The follow's steady lag behind a steady speed is speed × (1 / CameraSmooth - frame time).
+        const float lag =
+            c.CameraSmooth > 0 ? std::fmax(0.0f, 1.0f / c.CameraSmooth - time().deltaTime()) : 0;
+        const float back = std::fmin(
+            FlightPullBackMax, FlightPullBack * v.magnitude() + FlightPullBackHeight * std::fmax(0.0f, p.y));
+        framing_.offset = c.CameraOffset = framing_.baseOffset + Vec3{v.x * a.x, v.y * a.y, v.z * a.z} * lag;
+        framing_.distance = c.CameraDistance = framing_.baseDistance - std::fmax(0.0f, back);
+    }
+    // Grows with the camera's distance from him past the one the sequence set, so it keeps its size
+    // and its place in the picture.
+    const float rest = (framing_.baseOffset + c.MainCameraHolder->rotation() *
+                                                  (c.CamInitPosition + Vec3{0, 0, framing_.baseDistance}))
+                           .magnitude();
+    const float grow = framing_.camera && rest > 0.1f ? std::fmax(1.0f, Vec3::distance(eye, p) / rest) : 1.0f;
+    // At his own z: on the throw's frame the holder still stands where he was before it.
+    label.setPosition(Vec3{p.x, p.y, HeldToBounds(p.z)} + framing_.labelOffset * grow);
+    label.setLocalScale(framing_.labelScale * grow);
 }
 
 void LevelScript::WalkUpdate() {

@@ -76,6 +76,13 @@ public:
     // Walking: built under the main menu, the level stands in the picture until PLAY closes the menu,
     // instead of starting play (and taking the menu away) on its first frame.
     bool WaitForMenu = false;
+    // Flight framing (off unless FrameFlight): the camera leads the flight by the follow's lag, backs
+    // off FlightPullBack metres per m/s of speed and FlightPullBackHeight per metre of height (at most
+    // FlightPullBackMax), and the distance label rides beside him, growing as the camera backs off.
+    bool FrameFlight = false;
+    float FlightPullBack = 0;        // seconds
+    float FlightPullBackHeight = 0;  // metres per metre
+    float FlightPullBackMax = 0;     // metres
 
     // The level's controls
     void Slap();
@@ -97,6 +104,7 @@ private:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
 
     void benchSenarioStart();
     void WalkStart();
@@ -104,6 +112,7 @@ private:
     void HoldWalk();
     void MainUpdeat();
     void WalkUpdate();
+    void FrameTheFlight();
 
     Routine CheaterLook();
     Routine GirlLook();
@@ -115,6 +124,13 @@ private:
     void PayInto();  // the payout into the purse, with its coins flying there
     Vec3 Above(const Vec3& p, float up) const { return Vec3{p.x, p.y + up, p.z}; }
 
+    // What the framing wrote last and what the sequence had written under it.
+    struct Framing {
+        bool on = false, camera = false;
+        Vec3 baseOffset, offset, labelOffset, labelScale;
+        float baseDistance = 0, distance = 0;
+        std::vector<Ref<Rigidbody>> bodies;  // the ragdoll's, gathered at the throw
+    } framing_;
     bool walkHeld_ = false;      // built under the main menu; WalkStart waits for it to close
     bool payoutPaid_ = false;    // PayOut ran for the payout on show, so Collect does not pay it again
     bool newBestShown_ = false;  // the flight has passed the best distance and said so

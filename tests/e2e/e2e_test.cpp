@@ -77,6 +77,14 @@ TEST(Autoplay, FiveLevelsFromAnEmptyStoreThenASecondRunCarriesOn) {
         const double view = l["flight_in_view"];
         EXPECT_GT(view, 0);
         EXPECT_LE(view, 1);
+        for (const char* share : {"label_in_view", "label_overlap", "horizon_in_view"}) {
+            EXPECT_GE(l[share].get<double>(), 0) << share;
+            EXPECT_LE(l[share].get<double>(), 1) << share;
+        }
+        EXPECT_GT(l["height_mean"].get<double>(), 0);
+        EXPECT_GT(l["label_px_min"].get<double>(), 0);
+        // The first levels' flights stop short of 100 m.
+        EXPECT_TRUE(l["height_at_100m"].is_null()) << l["height_at_100m"];
         EXPECT_GE(l["trampoline_hits"].get<int>(), 0);
         const int d = l["distance"];
         EXPECT_EQ(l["new_best"].get<bool>(), d > best) << d << " after a best of " << best;
@@ -127,6 +135,67 @@ TEST(Autoplay, InsidePictureKeepsAMarginAndNeedsThePointInFront) {
     for (const Case& c : cases)
         EXPECT_EQ(insidePicture(c.screen, 100, 200, 0.1f), c.inside)
             << c.screen.x << ", " << c.screen.y << ", " << c.screen.z;
+}
+
+// The flight's figures in the summary: what a camera at the origin, looking along +z with a 60° view
+// over a 540 x 960 picture, makes of boxes, labels and the horizon.
+TEST(Autoplay, FlightFiguresFromTheCamera) {
+    World w;
+    GameObject& eye = w.createObject("Camera");
+    Camera& cam = eye.addComponent<Camera>();
+    const float pxPerMetreAt10 = 960 / (2 * 10 * std::tan(30 * mathf::Deg2Rad));
+
+    // A 1 m box 10 m ahead: centred, 1 m tall at that depth; one straddling the camera means nothing.
+    const Bounds ahead(Vec3{0, 0, 10}, Vec3{1, 1, 1}), straddling(Vec3{0, 0, 0.2f}, Vec3{1, 1, 1});
+    ScreenRect r = screenRectOf(cam, &ahead, 1);
+    EXPECT_TRUE(r.front);
+    EXPECT_NEAR((r.x0 + r.x1) / 2, 270, 0.5f);
+    EXPECT_NEAR((r.y0 + r.y1) / 2, 480, 0.5f);
+    // Its near face (9.5 m) is the one that spans most.
+    EXPECT_NEAR(r.height(), pxPerMetreAt10 * 10 / 9.5f, 0.5f);
+    EXPECT_TRUE(rectInsidePicture(r, 540, 960, 0.05f));
+    const Bounds both[] = {ahead, straddling};
+    EXPECT_FALSE(screenRectOf(cam, both, 2).front);
+    EXPECT_FALSE(rectInsidePicture(screenRectOf(cam, both, 2), 540, 960, 0.05f));
+    EXPECT_FALSE(screenRectOf(cam, nullptr, 0).front);
+    // 4.5 m up at 10 m is past the top edge's 5 % margin.
+    const Bounds high(Vec3{0, 4.5f, 10}, Vec3{1, 1, 1});
+    EXPECT_FALSE(rectInsidePicture(screenRectOf(cam, &high, 1), 540, 960, 0.05f));
+
+    struct GapCase {
+        ScreenRect a, b;
+        float gap;
+    };
+    const GapCase gaps[] = {
+        {{0, 0, 10, 10, true}, {5, 5, 20, 20, true}, -5},    // overlapping
+        {{0, 0, 10, 10, true}, {20, 0, 30, 10, true}, 10},   // side by side
+        {{0, 0, 10, 10, true}, {0, 30, 10, 40, true}, 20},   // one above the other
+        {{0, 0, 10, 10, true}, {15, 40, 25, 50, true}, 30},  // diagonal: the wider axis
+        {{0, 0, 10, 10, true}, {10, 0, 20, 10, true}, 0},    // touching
+    };
+    for (const GapCase& g : gaps) {
+        EXPECT_FLOAT_EQ(rectGap(g.a, g.b), g.gap) << g.b.x0 << ", " << g.b.y0;
+        EXPECT_FLOAT_EQ(rectGap(g.b, g.a), g.gap) << "either way round";
+    }
+
+    // The horizon sits above the middle as the camera looks down, and leaves the picture past half
+    // the view's angle; straight down there is none to see.
+    struct HorizonCase {
+        float pitch, y;
+    };
+    const float half = std::tan(30 * mathf::Deg2Rad);
+    const HorizonCase horizons[] = {{0, 480},
+                                    {20, 480 + 480 * std::tan(20 * mathf::Deg2Rad) / half},
+                                    {-20, 480 - 480 * std::tan(20 * mathf::Deg2Rad) / half},
+                                    {40, 480 + 480 * std::tan(40 * mathf::Deg2Rad) / half}};
+    for (const HorizonCase& h : horizons) {
+        eye.transform().setPosition({3, 12, -5});  // the height of the camera does not move it
+        eye.transform().setRotation(Quat::euler({h.pitch, 35, 0}));
+        EXPECT_NEAR(horizonHeight(cam), h.y, 0.5f) << "pitch " << h.pitch;
+    }
+    EXPECT_GT(horizonHeight(cam), 960) << "40° down: all ground";
+    eye.transform().setRotation(Quat::euler({90, 0, 0}));
+    EXPECT_GT(horizonHeight(cam), 960);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,11 +98,15 @@ def best_marker():
         obj("Caption", (2.1, 2.0, 0), comps=[{"type": "TextMesh", "text": "BEST", "characterSize": 0.35, "fontSize": 10, "bold": True, "color": "#ffffff"}])])
 
 
+# The flight's camera: leads him by the follow's lag and backs off with speed (m per m/s) and height (m per m).
+FLIGHT_FRAMING = {"FrameFlight": True, "FlightPullBack": 0.1, "FlightPullBackHeight": 0.05, "FlightPullBackMax": 10}
+
+
 def distance_label(active=None):
     return obj("DistanceHolder", id="distHolder", active=active, children=[
-        # 3 m ahead of the partner and a little smaller: straight over him it covered him at the top of a first-level
-        # throw (now he passes in front of it), and at rest it stays clear of the level HUD and the payout.
-        obj("Label", (0, 4.4, 3.0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 0.85, "fontSize": 10, "bold": True,
+        # Where it sits beside him: the flight's framing carries it along with him, above and a little ahead, clear of his
+        # raised arms; at rest it stays clear of the level HUD and the payout.
+        obj("Label", (0, 2.8, 1.0), comps=[{"type": "TextMesh", "id": "distText", "text": "", "characterSize": 0.85, "fontSize": 10, "bold": True,
                                           "color": "#ffffff", "outlineWidth": 0.2, "outlineColor": [0.15, 0.1, 0.3, 0.9]}])])
 
 
@@ -181,7 +185,7 @@ def walking_level(name, theme, walk_speed, throw, anim_speed, meet_gap, obstacle
               "ApplyUpgradeForce": upgrade, "PlayerForwardWalking": "#walkPair", "GirlForwardWalking": "#walkOther",
               "WalkSpeed": walk_speed, "cheaterlooking": "#guyLook", "PlayerGirllooking": "#girlLook",
               "RedEye": "#redEye", "UpgradeButtons": "#upgrades", "CollectButton": "#collect",
-              "CollectedMoneyText": "#payout", "BestScoreLine": "#bestLine", "BestScore": "#bestText", "WaitForMenu": True}]
+              "CollectedMoneyText": "#payout", "BestScoreLine": "#bestLine", "BestScore": "#bestText", "WaitForMenu": True, **FLIGHT_FRAMING}]
     nani = obj("Nani", (0.36, 2.3, 0), id="nani", active=False)
     kids = [render_settings(*look), obj("Scenery", children=street(theme)), couple, walker, ragdoll_instance((0.36, 0, 0)),
             distance_label(active=False), best_marker(), nani, level_canvas(1, "TAP WHEN THE HAND IS GREEN!", bonus)] + obs + \
@@ -230,7 +234,7 @@ def bench_level(name, theme, throw, anim_speed, trampolines, bonus, look, upgrad
               "HandRender": "#handRender", "HandScaler": "#handScaler", "TimerNeedle": "#needle", "colors": GRADIENT,
               "ApplyUpgradeForce": upgrade, "cheaterlooking": "#guyLook", "PlayerGirllooking": "#girlLook",
               "RedEye": "#redEye", "CollectButton": "#collect", "CollectedMoneyText": "#payout",
-              "BestScoreLine": "#bestLine", "BestScore": "#bestText"}]
+              "BestScoreLine": "#bestLine", "BestScore": "#bestText", **FLIGHT_FRAMING}]
     kids = [render_settings(*look), obj("Scenery", children=park(theme)), bench(0, bench_z), bench(-2.6, 1.2, 60), girl, guy, other, pet, other_hand,
             ragdoll_instance((-0.3, 0, bench_z)), power_meter((-1.2, 2.0, bench_z), "needleAnim"), slap_pos, cam_anchor, nani,
             distance_label(), best_marker(), level_canvas(0, "TAP TO GET EVEN!", bonus)] + [trampoline(z, x) for z, x in trampolines]

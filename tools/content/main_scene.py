@@ -157,7 +157,7 @@ def make_main_scene(levels):
                       "PurseCoins": [f"#{c}" for c in coin_ids], "PurseIcon": "#purseCoin"},
                "Colors": {"Transparent": [0, 0, 0, 0], "NotSelected": [0.6, 0.6, 0.7, 1], "Selected": "#ffd84a",
                           "Color1": "#ff4f6d", "Color2": "#35c86a", "Color3": "#7a5cff"},
-               "camControl": {"CameraFollowType": 2, "CameraSmooth": 3.5, "AxesFolloweSpeed": [1, 0.6, 1],
+               "camControl": {"CameraFollowType": 2, "CameraSmooth": 3.5, "AxesFolloweSpeed": [1, 1, 1],
                               "MainCameraHolder": "#rig", "CameraDistanceHolder": "#distHolder", "InitPosHolder": "#initPos",
                               "MainCam": "#cam", "ZoomInCamera": "#zoom", "CamShake": "#shake"},
                "levelsSystem": {"ActiveLevels": True, "Levels": levels},
