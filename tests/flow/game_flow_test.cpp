@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,38 @@ TEST_F(GameFlow, LevelSelection) {
             EXPECT_EQ(liveCount(c.level), 0);
         }
     }
+}
+
+// A level file that does not load costs that level: the menu around it is still set up, one line says
+// why, and the other levels play.
+TEST_F(GameFlow, ABrokenLevelLeavesTheMenuAndTheOtherLevels) {
+    TempDir dir;
+    std::filesystem::copy(sf::test::testContentDir(), dir / "content",
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "content/flow/level1.json")
+        << R"({"name": "Level1", "components": [{"type": "Nope"}]})";
+    w.reset();
+    WorldOptions o = sf::test::testContent();
+    o.contentDir = dir / "content";
+    w = std::make_unique<World>(o);
+    w->log().capture(true);
+    w->loadScene(kScene);  // the level list is checked later, so the scene loads
+    store().setInt("Level", 1);
+    frames(1);
+    EXPECT_EQ(levelName(), "");
+    EXPECT_TRUE(active("MainMenu"));
+    EXPECT_EQ(text("CurrentLevelLabel"), "1");
+    EXPECT_EQ(logCount("content/flow/level1.json: /components/0/type"), 1);
+    EXPECT_TRUE(faults().empty()) << faults()[0];
+    // The game checks the other levels between frames; the broken one is not reported again.
+    while (w->checkNextTemplate()) {
+    }
+    EXPECT_EQ(logCount("content/flow/level1.json"), 1);
+    gm().Win();
+    gm().NextLevel();
+    frames(1);
+    EXPECT_EQ(levelName(), "Level2");
+    EXPECT_TRUE(faults().empty()) << faults()[0];
 }
 
 TEST_F(GameFlow, LevelsOffOrDevelopingInstantiateNothing) {
