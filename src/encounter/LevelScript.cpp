@@ -310,13 +310,13 @@ void LevelScript::FrameTheFlight() {
         framing_.distance = c.CameraDistance = framing_.baseDistance - std::fmax(0.0f, back);
     }
     // Grows with the camera's distance from him past the one the sequence set, so it keeps its size
-    // and its place in the picture.
+    // in the picture; it stays as far above him, so it comes closer to him as the camera backs off.
     const float rest = (framing_.baseOffset + c.MainCameraHolder->rotation() *
                                                   (c.CamInitPosition + Vec3{0, 0, framing_.baseDistance}))
                            .magnitude();
     const float grow = framing_.camera && rest > 0.1f ? std::fmax(1.0f, Vec3::distance(eye, p) / rest) : 1.0f;
     // At his own z: on the throw's frame the holder still stands where he was before it.
-    label.setPosition(Vec3{p.x, p.y, HeldToBounds(p.z)} + framing_.labelOffset * grow);
+    label.setPosition(Vec3{p.x, p.y, HeldToBounds(p.z)} + framing_.labelOffset);
     label.setLocalScale(framing_.labelScale * grow);
 }
 
