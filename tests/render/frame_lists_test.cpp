@@ -275,28 +275,39 @@ TEST_F(Frame, MeshesOutsideTheViewAreCulledButKeepTheirShadows) {
     }
 }
 
-// Round built-in shapes get coarser as they cover fewer pixels; other meshes never change.
+// Round built-in shapes get coarser as they cover fewer pixels: around their axis by how thick they
+// are on screen, along it by how long; other meshes never change.
 TEST_F(Frame, SmallRoundShapesDrawWithFewerTriangles) {
     struct Case {
         const char* shape;
         float z;
+        Vec3 scale;
         bool ownCopy;
-        int expect;  // 0 the full mesh, 1 or 2 a coarser level
-    } cases[] = {{"Sphere", 3, false, 0},    {"Sphere", 40, false, 1},   {"Sphere", 200, false, 2},
-                 {"Capsule", 200, false, 2}, {"Cylinder", 80, false, 1}, {"Cube", 200, false, 0},
-                 {"Sphere", 200, true, 0}};
+        int atLeast, atMost;  // the full mesh has this many times the triangles drawn (0: no limit)
+    } cases[] = {
+        {"Sphere", 3, {1, 1, 1}, false, 1, 1},
+        {"Sphere", 40, {1, 1, 1}, false, 2, 0},
+        {"Sphere", 200, {1, 1, 1}, false, 3, 0},
+        {"Capsule", 200, {1, 1, 1}, false, 3, 0},
+        {"Cylinder", 80, {1, 1, 1}, false, 2, 0},
+        {"Cube", 200, {1, 1, 1}, false, 1, 1},
+        {"Sphere", 200, {1, 1, 1}, true, 1, 1},
+        // A long thin limb: few segments around, but its length keeps the rings.
+        {"Capsule", 10, {0.25f, 2, 0.25f}, false, 2, 3},
+        {"Sphere", 10, {0.25f, 2, 0.25f}, false, 2, 3},
+    };
     for (const Case& c : cases) {
         MeshRenderer& r = mesh(c.shape, {0, 0, c.z}, green, c.shape);
+        r.transform().setLocalScale(c.scale);
         MeshFilter& mf = *r.getComponent<MeshFilter>();
         if (c.ownCopy) mf.mesh();
         build();
         ASSERT_EQ(f.opaque.size(), 1u) << c.shape << " at " << c.z;
         const Mesh* drawn = f.opaque[0].mesh->get();
-        const size_t full = mf.sharedMesh->triangles().size();
-        if (c.expect == 0)
-            EXPECT_EQ(drawn, mf.sharedMesh.get()) << c.shape << " at " << c.z;
-        else
-            EXPECT_LE(drawn->triangles().size() * (c.expect == 1 ? 2 : 3), full) << c.shape << " at " << c.z;
+        const size_t full = mf.sharedMesh->triangles().size(), n = drawn->triangles().size();
+        if (c.atMost == 1) EXPECT_EQ(drawn, mf.sharedMesh.get()) << c.shape << " at " << c.z;
+        EXPECT_LE(n * c.atLeast, full) << c.shape << " at " << c.z;
+        if (c.atMost > 1) EXPECT_GT(n * c.atMost, full) << c.shape << " at " << c.z;
         EXPECT_EQ(drawn->name, mf.sharedMesh->name);
         r.gameObject().setActive(false);
     }

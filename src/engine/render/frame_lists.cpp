@@ -45,13 +45,13 @@ bool inView(const FrameView& v, const Bounds& b) {
     return true;
 }
 
-float projectedPixels(const FrameView& v, const Bounds& b) {
-    const float size = 2 * std::max({b.extents.x, b.extents.y, b.extents.z});
+float pixelsPerUnit(const FrameView& v, const Bounds& b) {
     const float h = static_cast<float>(v.height);
-    if (v.orthographic) return size / (2 * v.orthographicSize) * h;
+    if (v.orthographic) return h / (2 * v.orthographicSize);
+    const float size = 2 * std::max({b.extents.x, b.extents.y, b.extents.z});
     const float depth = Vec3::dot(b.center - v.camPos, v.camFwd);
-    if (depth <= size) return h;  // close or around the camera: full size
-    return size / (2 * depth * v.tanHalfFov) * h;
+    if (depth <= size) return 1e6f;  // close or around the camera: full detail
+    return h / (2 * depth * v.tanHalfFov);
 }
 
 }  // namespace sf

@@ -82,8 +82,8 @@ struct FrameView {
 
 // A box's bounding sphere is at least partly inside the view volume.
 bool inView(const FrameView& v, const Bounds& b);
-// Pixels covered on screen by a length at the box's centre (the box's widest axis when none given).
-float projectedPixels(const FrameView& v, const Bounds& b);
+// Screen pixels per world unit at the box's centre; very many when the box reaches the camera.
+float pixelsPerUnit(const FrameView& v, const Bounds& b);
 
 // Scene-wide constants of the lit shader and the clear colour.
 struct SceneLighting {

@@ -95,7 +95,7 @@ void gatherMesh(RenderRegistry::Entry& e, const Material* fallback, MeshLods& lo
     if (mr->receiveShadows && !blends) f.receivers.push_back(box);
     if (mr->castShadows) f.casters.push_back(box);
     if (!inView(f.view, box)) return;
-    const Asset<Mesh>* drawn = lods.pick(mf->sharedMesh, projectedPixels(f.view, box));
+    const Asset<Mesh>* drawn = lods.pick(mf->sharedMesh, model, pixelsPerUnit(f.view, box));
     if (blends) {
         const float dist =
             Vec3::dot(Vec3{model.m[12], model.m[13], model.m[14]} - f.view.camPos, f.view.camFwd);

@@ -260,11 +260,10 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
     return nullptr;
 }
 
-std::shared_ptr<Mesh> coarsePrimitive(std::string_view name, int level) {
-    const int k = level <= 1 ? 2 : 3;  // segments and rings divided by 2, or by 3
-    if (name == "Sphere") return sphere(16 / k, 24 / k);
-    if (name == "Capsule") return capsule(8 / k, 24 / k);
-    if (name == "Cylinder") return cylinder(24 / k);
+std::shared_ptr<Mesh> coarsePrimitive(std::string_view name, int segments, int rings) {
+    if (name == "Sphere") return sphere(rings, segments);
+    if (name == "Capsule") return capsule(rings, segments);
+    if (name == "Cylinder") return cylinder(segments);
     return nullptr;
 }
 
