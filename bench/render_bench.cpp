@@ -1,12 +1,11 @@
 // Drawing the main scene at 540x960 through SDL's offscreen driver (EGL, Mesa llvmpipe here): one
 // world frame with drawing, swap and glFinish per iteration, against a loop that only clears and
 // swaps the same window in the same run. Frames per second = 1 / time. The main scene also reports
-// `vs_clear`: its fps over the fps of clear-only frames timed right after it (machine speed and load
-// cancel out of the ratio).
+// `vs_clear`: its fps over the fps of clear-only frames, one timed right after each scene frame, so
+// that both see the same moment of a shared machine's load and most of it cancels out of the ratio.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -71,27 +70,27 @@ void BM_Render_MainScene(benchmark::State& state) {
     w.loadScene("scenes/main.json");
     for (int i = 0; i < 30; ++i) w.frame(1 / 60.0f);  // first frames upload meshes and textures
     using Clock = std::chrono::steady_clock;
-    double sceneSeconds = 0;
+    double sceneSeconds = 0, clearSeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         w.frame(1 / 60.0f);
         o.win->swap();
         glFinish();
-        sceneSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        const auto t1 = Clock::now();
+        clearFrame(o);
+        const double scene = std::chrono::duration<double>(t1 - t0).count();
+        sceneSeconds += scene;
+        clearSeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+        state.SetIterationTime(scene);
     }
-    fps(state);
-    // As many clear-only frames as scene frames, or at least 200.
-    const auto t0 = Clock::now();
-    const int64_t clears = std::max<int64_t>(200, state.iterations());
-    for (int64_t i = 0; i < clears; ++i) clearFrame(o);
-    const double clearSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (sceneSeconds > 0 && clearSeconds > 0)
-        state.counters["vs_clear"] =
-            (double(state.iterations()) / sceneSeconds) / (double(clears) / clearSeconds);
+    if (sceneSeconds > 0) {
+        state.counters["fps"] = double(state.iterations()) / sceneSeconds;
+        state.counters["vs_clear"] = clearSeconds / sceneSeconds;
+    }
     state.counters["draw_calls"] = gl.stats().drawCalls;
     state.counters["triangles"] = gl.stats().triangles;
 }
-BENCHMARK(BM_Render_MainScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render_MainScene)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace sf

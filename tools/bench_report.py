@@ -99,9 +99,10 @@ for kind in ("NextFrame", "Seconds", "FrameEnd", "PhysicsStep"):
 if run("routine_bench", "BM_StartAndStop"):
     figures["routine.start_and_stop_ns"] = ns(run("routine_bench", "BM_StartAndStop"))
 # Drawing at 540x960 under the offscreen driver, against clearing only.
-put("render.main_scene_fps", "render_bench", "BM_Render_MainScene/real_time", "fps")
+# vs_clear: scene fps over the fps of a clear-only frame timed after each scene frame (load cancels).
+for field in ("fps", "vs_clear", "triangles", "draw_calls"):
+    put(f"render.main_scene_{field}", "render_bench", "BM_Render_MainScene/manual_time", field)
 put("render.clear_only_fps", "render_bench", "BM_Render_ClearOnly/real_time", "fps")
-put("render.main_scene_triangles", "render_bench", "BM_Render_MainScene/real_time", "triangles")
 # The engine frame of 1,000 objects and 1,000 routines.
 if run("frame_bench", "BM_Frame"):
     figures["frame_1000_objects.us"] = ns(run("frame_bench", "BM_Frame")) * 1e-3
