@@ -183,6 +183,22 @@ bool Colliders::changedSinceBuilt(ColliderRec& c) {
     return changed;
 }
 
+bool Colliders::markChanged() {
+    bool any = false;
+    for (int32_t ci = 0; ci < size(); ++ci) {
+        ColliderRec& c = (*this)[ci];
+        if (!c.live) continue;
+        // The common case, every step for every collider, without the call.
+        if (!c.shapeDirty && sameRaw(c) && !c.xf->movedByCode() && (!c.obj || c.layer == log_.layerOf(*c.go)))
+            continue;
+        if (changedSinceBuilt(c)) {
+            c.shapeDirty = true;
+            any = true;
+        }
+    }
+    return any;
+}
+
 void Colliders::buildShape(ColliderRec& c) {
     Collider& comp = *c.comp;
     Vec3 s = absv(comp.transform().lossyScale());

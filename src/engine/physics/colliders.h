@@ -73,6 +73,8 @@ public:
     bool readParams(ColliderRec& c);
     // Field, scale or layer edits since the collider was built.
     bool changedSinceBuilt(ColliderRec& c);
+    // Marks every live collider with such edits for rebuilding; true when there was one.
+    bool markChanged();
     void buildShape(ColliderRec& c);
     void placeStatic(ColliderRec& c);
     void placeTrigger(ColliderRec& c, const btTransform& bodyPose);

@@ -199,13 +199,7 @@ void PhysicsSystem::attachColliders() {
 
 // Field edits made by code since the last step: rebuild what they change.
 void PhysicsSystem::checkParams() {
-    for (int32_t ci = 0; ci < colliders_.size(); ++ci) {
-        ColliderRec& c = colliders_[ci];
-        if (c.live && colliders_.changedSinceBuilt(c)) {
-            c.shapeDirty = true;
-            dirty_ = true;
-        }
-    }
+    if (colliders_.markChanged()) dirty_ = true;
     if (bodies_.checkFields()) dirty_ = true;
 }
 
