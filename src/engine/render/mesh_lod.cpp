@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kNames[3] = {"Sphere", "Capsule", "Cylinder"};
 
 // Segments around the axis and rings along it (a capsule's per cap) at each level.
-constexpr int kSegments[MeshLods::kLevels] = {24, 16, 12, 8};
-constexpr int kRings[2][MeshLods::kLevels] = {{16, 11, 8, 5}, {8, 5, 4, 2}};
+constexpr int kSegments[MeshLods::kLevels] = {24, 16, 12, 8, 6};
+constexpr int kRings[2][MeshLods::kLevels] = {{16, 11, 8, 5, 4}, {8, 5, 4, 2, 2}};
 
 // How far a polygon of `n` sides over `turn` radians strays from its arc, per unit of radius.
 float sag(float turn, int n) {

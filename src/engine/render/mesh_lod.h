@@ -18,7 +18,7 @@ std::shared_ptr<Mesh> coarsePrimitive(std::string_view name, int segments, int r
 
 class MeshLods final : public Service {
 public:
-    static constexpr int kLevels = 4;
+    static constexpr int kLevels = 5;
     // Furthest a coarse outline strays from the full one, in pixels.
     static constexpr float kTolerance = 0.55f;
 
