@@ -90,8 +90,12 @@ def autoplay_report(args, report):
     for name, b in tramp.items():
         if any(b):
             print(f"bounces {name}: {b}, {sum(1 for x in b if x)} of {len(b)} flights bounced")
+    walking = [l["prompt_seconds"] for l in levels if l["scenario"] == "walking"]
+    if walking:
+        # The built-in player's clock starts when the main menu closes: the player's first tap.
+        print(f"walking levels, PLAY to slap prompt: {min(walking):.2f}..{max(walking):.2f} s ({len(walking)} levels)")
     if prompts:
-        print(f"walking levels, start to slap prompt: {min(prompts):.2f}..{max(prompts):.2f} s "
+        print(f"walking levels, instantiation (under the menu) to slap prompt: {min(prompts):.2f}..{max(prompts):.2f} s "
               f"({len(prompts)} levels); level start to the next level: {min(lengths):.1f}..{max(lengths):.1f} s, "
               f"mean {sum(lengths) / len(lengths):.1f} s")
     report["prompt_seconds"], report["level_seconds"] = prompts, lengths
