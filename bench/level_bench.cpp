@@ -1,8 +1,9 @@
 // A real level of the main scene, headless at 60 fps, from the first frame to the flight at rest,
 // played by the built-in player: CPU time per played second and per frame, split by frame phase;
-// the flight (fixed step 0.0016) on its own; heap allocations per steady-state frame in each part
-// of the level, ours (operator new) apart from Bullet's and SQLite's own. Also the level template
-// load: parse and check once, then each instantiation.
+// the flight (fixed step 0.0016) on its own; heap allocations per frame in each part of the level,
+// its first frames included (only the level's build is left out), ours (operator new) apart from
+// Bullet's and SQLite's own. Also the level template load: parse and check once, then each
+// instantiation.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 #include <sqlite3.h>
@@ -65,7 +66,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kFrame = 1 / 60.0f;
-constexpr int kSettle = 30;  // frames after a part of the level begins that may allocate (switching parts)
+// The frames that build the level and fill its pools (the pooler makes one object a frame) may
+// allocate; every frame after them counts, each part's first one (its beat) included.
+constexpr int kBuild = 30;
 constexpr int kRestFrames = 240;  // the level left at rest, untouched, after the payout shows
 
 enum Part { Walk, Await, Flight, Rest, Parts };
@@ -78,7 +81,7 @@ Part partOf(const World& w) {
 }
 
 struct PartFigures {
-    long frames = 0, steadyFrames = 0, ours = 0, bullet = 0, sqlite = 0;
+    long frames = 0, counted = 0, ours = 0, bullet = 0, sqlite = 0;
 };
 
 // Counts what World::frame costs, and nothing of the player's looking around it.
@@ -121,20 +124,21 @@ void playLevel(benchmark::State& state, int index) {
         World& w = run->world();
         setFrameTiming(w, &timing);
         Part last = Parts;
-        int inPart = 0, atRest = 0;
+        int inLevel = 0, atRest = 0;
         state.ResumeTiming();
         while (atRest < kRestFrames && frames < 60 * 60 * 10) {
-            run->holdPlayer(last == Rest);  // at rest the level is left alone
+            // At rest the level is left alone; during its build the player waits, so PLAY and all
+            // that follows fall in counted frames.
+            run->holdPlayer(last == Rest || inLevel < kBuild);
             const int64_t steps0 = timing.steps;
             if (!run->step(kFrame)) break;
             const double c = m.cpu;
             const Part p = partOf(w);
-            inPart = p == last ? inPart + 1 : 0;
             last = p;
             PartFigures& f = parts[p];
             ++f.frames;
-            if (inPart >= kSettle) {
-                ++f.steadyFrames;
+            if (inLevel++ >= kBuild) {
+                ++f.counted;
                 f.ours += test::allocations() - m.a0;
                 f.bullet += bulletAllocs.load() - m.b0;
                 f.sqlite += sqliteAllocs.load() - m.s0;
@@ -173,7 +177,7 @@ void playLevel(benchmark::State& state, int index) {
     state.counters["flight_cpu_ms_per_game_s"] = flightGame > 0 ? flightCpu * 1e3 / flightGame : 0;
     for (int p = 0; p < Parts; ++p) {
         const PartFigures& f = parts[p];
-        const double n = f.steadyFrames ? double(f.steadyFrames) : 1;
+        const double n = f.counted ? double(f.counted) : 1;
         const std::string k = kPartNames[p];
         state.counters["frames_" + k] = double(f.frames) / double(state.iterations());
         state.counters["allocs_per_frame_" + k] = double(f.ours) / n;

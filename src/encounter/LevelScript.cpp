@@ -144,6 +144,12 @@ void LevelScript::Awake() {
 }
 
 void LevelScript::Start() {
+    // The throw gathers the ragdoll's bodies: room for all of them now, inactive ones included.
+    if (FrameFlight && CheaterGuyRagDoll) {
+        CheaterGuyRagDoll->getComponentsInChildren(framing_.found, true);
+        framing_.bodies.reserve(framing_.found.size());
+        framing_.found.clear();
+    }
     bestScore = settings().getFloat("bestS");
     // Only whole flight distances are saved; anything else (inf, NaN, beyond any flight) would never
     // be beaten and cannot be shown, so it reads as no best yet.
@@ -277,9 +283,9 @@ void LevelScript::FrameTheFlight() {
     Transform& label = DistanceText->transform();
     if (!framing_.on) {
         framing_.on = true;
-        std::vector<Rigidbody*> found;
-        CheaterGuyRagDoll->getComponentsInChildren(found);
-        framing_.bodies.assign(found.begin(), found.end());
+        framing_.found.clear();
+        CheaterGuyRagDoll->getComponentsInChildren(framing_.found);
+        framing_.bodies.assign(framing_.found.begin(), framing_.found.end());
         framing_.labelOffset = label.position() - DistanceHolder->position();
         framing_.labelScale = label.localScale();
     }

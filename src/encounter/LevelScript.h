@@ -130,6 +130,7 @@ private:
         Vec3 baseOffset, offset, labelOffset, labelScale;
         float baseDistance = 0, distance = 0;
         std::vector<Ref<Rigidbody>> bodies;  // the ragdoll's, gathered at the throw
+        std::vector<Rigidbody*> found;       // room for them, made at load
     } framing_;
     bool walkHeld_ = false;      // built under the main menu; WalkStart waits for it to close
     bool payoutPaid_ = false;    // PayOut ran for the payout on show, so Collect does not pay it again

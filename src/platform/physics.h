@@ -100,11 +100,15 @@ public:
     void wakeUp();
     void sleep();
 
+    ~Rigidbody() override;
+
 private:
     friend class PhysicsSystem;
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
     PhysicsSystem* sys_ = nullptr;
+    PhysicsSystem* expectedBy_ = nullptr;  // room made at Prepare, until it registers
     int32_t id_ = -1;
 };
 
@@ -117,14 +121,17 @@ public:
     PhysicMaterial material;
     // The body this collider moves with, or null when it is static.
     Rigidbody* attachedRigidbody() const;
+    ~Collider() override;
 
 protected:
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 
 private:
     friend class PhysicsSystem;
     PhysicsSystem* sys_ = nullptr;
+    PhysicsSystem* expectedBy_ = nullptr;
     int32_t id_ = -1;
 };
 
@@ -170,12 +177,15 @@ public:
     Vec3 connectedAnchor;          // in connectedBody's local space (world space without one)
     bool enableCollision = false;  // between the two bodies
     int32_t solverIterations = 0;  // 0: the world's default
+    ~Joint() override;
 
 protected:
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
     friend class PhysicsSystem;
     PhysicsSystem* sys_ = nullptr;
+    PhysicsSystem* expectedBy_ = nullptr;
     int32_t id_ = -1;
 };
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "support/alloc_counter.h"
 
 namespace sf {
 namespace {
@@ -253,6 +254,29 @@ TEST_F(SettingsTest, DeleteOneAndDeleteAll) {
         s->setInt("after", 9);
     }
     EXPECT_EQ(open()->getInt("after"), 9);
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+// A fresh store's first best distance is written at a level's rest, mid-frame.
+TEST_F(SettingsTest, FirstWritesOfNewKeysTakeNoHeapAndAreKept) {
+    const std::string longest(32, 'k'), longer(40, 'l');
+    {
+        auto s = open();
+        s->setInt("Money", 5);
+        const long before = test::allocations();
+        s->setFloat("bestS", 12.0f);
+        s->setInt(longest, 3);
+        s->deleteKey("Money");  // its entry is taken again by the next new key
+        for (int i = 0; i < 12; ++i) s->setInt(std::string_view("abcdefghijkl").substr(i, 1), i);
+        EXPECT_EQ(test::allocations() - before, 0);
+        s->setString(longer, "past the room made ahead still works");
+    }
+    auto s = open();
+    EXPECT_FALSE(s->hasKey("Money"));
+    EXPECT_EQ(s->getFloat("bestS"), 12.0f);
+    EXPECT_EQ(s->getInt(longest), 3);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(s->getInt(std::string(1, char('a' + i))), i);
+    EXPECT_EQ(s->getString(longer), "past the room made ahead still works");
     EXPECT_TRUE(log_.lines().empty());
 }
 

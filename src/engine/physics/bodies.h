@@ -63,6 +63,17 @@ struct BodyRec {
     Quat targetQ;
     ObjTag tag;
     uint8_t warned = 0;
+    // A reused slot keeps its lists' room; a ragdoll part has a solid or two.
+    void reserveBuffers() {
+        solids.reserve(4);
+        triggers.reserve(2);
+    }
+    void takeBuffers(BodyRec& old) {
+        solids.swap(old.solids);
+        triggers.swap(old.triggers);
+        solids.clear();
+        triggers.clear();
+    }
 };
 
 class Bodies : public SlotTable<BodyRec> {

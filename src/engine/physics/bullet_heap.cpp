@@ -43,7 +43,12 @@ struct Pool {
 
 // Never destroyed: Bullet objects with static lifetime may free into it at exit.
 Pool& pool() {
-    static Pool* p = new Pool;
+    // Room in the chunk list for 16 MiB of chunks: a chunk carved mid-flight must not grow it.
+    static Pool* p = [] {
+        Pool* q = new Pool;
+        q->chunks.reserve(256);
+        return q;
+    }();
     return *p;
 }
 

@@ -9,7 +9,9 @@
 
 namespace sf {
 
-Colliders::Colliders(Simulation& sim, DataWarnings& log) : sim_(sim), log_(log) {}
+Colliders::Colliders(Simulation& sim, DataWarnings& log) : sim_(sim), log_(log) {
+    retired_.reserve(64);  // a ragdoll switched off mid-level retires its shapes without allocating
+}
 
 int32_t Colliders::add(Collider& c) {
     const int32_t i = acquire();

@@ -14,6 +14,21 @@ PhysicsSystem& systemOf(const Component& c) {
     return c.world().service<PhysicsSystem>();
 }
 
+// Built on an inactive object, a component registers mid-level (a ragdoll at the throw): its record
+// is made now, with the level, so switching it on allocates nothing.
+template <class C>
+void expectIfInactive(C& c, PhysicsSystem*& by) {
+    if (by || c.gameObject().activeInHierarchy()) return;
+    by = &systemOf(c);
+    by->expect(c, 1);
+}
+template <class C>
+void expected(C& c, PhysicsSystem*& by) {
+    if (!by) return;
+    by->expect(c, -1);
+    by = nullptr;
+}
+
 template <class T>
 void colliderFields(TypeInfo<T>& t) {
     t.field("isTrigger", &T::isTrigger).field("material", &T::material);
@@ -63,8 +78,17 @@ void Rigidbody::describe(TypeInfo<Rigidbody>& t) {
 }
 SF_COMPONENT(Rigidbody);
 
+Rigidbody::~Rigidbody() {
+    expected(*this, expectedBy_);
+}
+void Rigidbody::Prepare() {
+    expectIfInactive(*this, expectedBy_);
+}
 void Rigidbody::OnEnable() {
-    systemOf(*this).addBody(*this);
+    expected(*this, expectedBy_);
+    PhysicsSystem& sys = systemOf(*this);
+    sys.addBody(*this);
+    sys.expect(*this, 0);  // one not expected may have taken a record made ahead for another
 }
 void Rigidbody::OnDisable() {
     if (sys_) sys_->removeBody(*this);
@@ -218,8 +242,17 @@ void Rigidbody::sleep() {
 // ---------------------------------------------------------------------------------------------
 // Colliders
 
+Collider::~Collider() {
+    expected(*this, expectedBy_);
+}
+void Collider::Prepare() {
+    expectIfInactive(*this, expectedBy_);
+}
 void Collider::OnEnable() {
-    systemOf(*this).addCollider(*this);
+    expected(*this, expectedBy_);
+    PhysicsSystem& sys = systemOf(*this);
+    sys.addCollider(*this);
+    sys.expect(*this, 0);  // one not expected may have taken a record made ahead for another
 }
 void Collider::OnDisable() {
     if (sys_) sys_->removeCollider(*this);
@@ -257,8 +290,17 @@ SF_COMPONENT(PlaneCollider);
 // ---------------------------------------------------------------------------------------------
 // Joints
 
+Joint::~Joint() {
+    expected(*this, expectedBy_);
+}
+void Joint::Prepare() {
+    expectIfInactive(*this, expectedBy_);
+}
 void Joint::OnEnable() {
-    systemOf(*this).addJoint(*this);
+    expected(*this, expectedBy_);
+    PhysicsSystem& sys = systemOf(*this);
+    sys.addJoint(*this);
+    sys.expect(*this, 0);  // one not expected may have taken a record made ahead for another
 }
 void Joint::OnDisable() {
     if (sys_) sys_->removeJoint(*this);

@@ -35,6 +35,12 @@ public:
     void addJoint(Joint& j);
     void removeJoint(Joint& j);
 
+    // Components built on inactive objects (Prepare) that register later, counted up at Prepare and
+    // down at registration or destruction: their records are made ahead.
+    void expect(const Rigidbody&, int32_t d) { bodies_.reserve(expected_[0] += d); }
+    void expect(const Collider&, int32_t d) { colliders_.reserve(expected_[1] += d); }
+    void expect(const Joint&, int32_t d) { joints_.reserve(expected_[2] += d); }
+
     // The slot of a component registered here, or -1.
     int32_t idOf(const Rigidbody& rb) const { return rb.sys_ == this ? rb.id_ : -1; }
     int32_t idOf(const Collider& c) const { return c.sys_ == this ? c.id_ : -1; }
@@ -83,7 +89,8 @@ private:
     Joints joints_;
     ContactEvents contacts_;
     ContactDispatcher dispatch_;
-    bool dirty_ = false;  // something waits for flush()
+    int32_t expected_[3] = {};  // bodies, colliders, joints
+    bool dirty_ = false;        // something waits for flush()
     int64_t steps_ = 0;
 };
 

@@ -17,16 +17,32 @@ public:
         if (!free_.empty()) {
             i = free_.back();
             free_.pop_back();
+        } else if (!spare_.empty()) {
+            i = size();
+            recs_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
         } else {
             i = size();
             recs_.push_back(std::make_unique<Rec>());
         }
         Rec& r = *recs_[i];
-        uint32_t gen = r.gen;
-        r = Rec{};
-        r.gen = gen;
-        r.live = true;
+        Rec fresh{};
+        if constexpr (requires { fresh.takeBuffers(r); }) fresh.takeBuffers(r);
+        fresh.gen = r.gen;
+        fresh.live = true;
+        r = std::move(fresh);
         return i;
+    }
+    // Room for `n` registrations beyond the live ones, made now (buffers included), so components
+    // switched on mid-level take these instead of the heap.
+    void reserve(int32_t n) {
+        while (static_cast<int32_t>(free_.size() + spare_.size()) < n) {
+            auto r = std::make_unique<Rec>();
+            if constexpr (requires { r->reserveBuffers(); }) r->reserveBuffers();
+            spare_.push_back(std::move(r));
+        }
+        recs_.reserve(recs_.size() + spare_.size());
+        free_.reserve(recs_.capacity());
     }
     void release(int32_t i) {
         Rec& r = *recs_[i];
@@ -42,6 +58,7 @@ public:
 private:
     std::vector<std::unique_ptr<Rec>> recs_;  // live and free slots
     std::vector<int32_t> free_;
+    std::vector<std::unique_ptr<Rec>> spare_;  // made by reserve, not yet slots
 };
 
 }  // namespace sf

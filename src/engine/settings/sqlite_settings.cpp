@@ -757,7 +757,10 @@ public:
         auto bad = unreadable_.find(key);
         if (it == cache_.end() && bad == unreadable_.end()) return;
         save(key, true, Kind::Int, 0, 0, {}, false);
-        if (it != cache_.end()) cache_.erase(it);
+        if (it != cache_.end() && spareKeys_.size() < kSpareKeys)
+            spareKeys_.push_back(cache_.extract(it));
+        else if (it != cache_.end())
+            cache_.erase(it);
         if (bad != unreadable_.end()) unreadable_.erase(bad);
         if (onChange) onChange(onChangeCtx, "delete", key, 0, 0, {});
     }
@@ -793,7 +796,15 @@ private:
           path_(std::move(path)),
           persistent_(persistent),
           log_(log),
-          tuning_(tuning) {}
+          tuning_(tuning) {
+        Cache made;
+        for (size_t i = 0; i < kSpareKeys; ++i) made.emplace(std::string(1, char('a' + i)), Entry{});
+        spareKeys_.reserve(kSpareKeys);
+        while (!made.empty()) {
+            spareKeys_.push_back(made.extract(made.begin()));
+            spareKeys_.back().key().reserve(kSpareKeyChars);
+        }
+    }
 
     bool prepare(std::string& error) {
         auto one = [&](const char* sql, Stmt& out) {
@@ -821,7 +832,15 @@ private:
     }
 
     Entry& slot(Cache::iterator it, std::string_view key, Kind kind) {
-        if (it == cache_.end()) it = cache_.emplace(std::string(key), Entry{}).first;
+        if (it == cache_.end() && !spareKeys_.empty()) {
+            Cache::node_type n = std::move(spareKeys_.back());
+            spareKeys_.pop_back();
+            n.key().assign(key);
+            n.mapped() = Entry{};
+            it = cache_.insert(std::move(n)).position;
+        } else if (it == cache_.end()) {
+            it = cache_.emplace(std::string(key), Entry{}).first;
+        }
         Entry& e = it->second;
         if (e.kind != kind) e.s.clear();
         e.kind = kind;
@@ -933,6 +952,10 @@ private:
     std::string path_;
     bool persistent_;
     Cache cache_;
+    // A session's first writes of new keys (the best distance of a fresh store, at a level's rest)
+    // take entries made at open, not the heap; a deleted key's entry comes back here.
+    static constexpr size_t kSpareKeys = 16, kSpareKeyChars = 32;
+    std::vector<Cache::node_type> spareKeys_;
     std::set<std::string, std::less<>> unreadable_;  // keys whose rows on disk could not be read
     Log& log_;
     SettingsTuning tuning_;
