@@ -16,13 +16,14 @@ class AudioClip {
 public:
     static constexpr int kRate = 48000;
 
-    // Reads a 16-bit PCM WAV file (mono or stereo, any rate) and resamples it to 48 kHz once, here.
+    // Reads a 16-bit PCM WAV file (mono or stereo, any rate) and resamples it to 48 kHz once, here
+    // (the game's own clips are 48 kHz already, so they are only decoded).
     // Throws LoadError naming the file (as `shownAs`, default `file`) and what is wrong with it.
     static std::shared_ptr<AudioClip> loadWav(const std::string& file, const std::string& shownAs = {});
     // A clip from interleaved samples in -1..1 at `rate` Hz (resampled to 48 kHz). Throws BadData when
     // `channels` is not 1 or 2, `rate` is not positive or the sample count is not a whole number of frames.
     static std::shared_ptr<AudioClip> fromSamples(std::string name, int channels, int rate,
-                                                  const std::vector<float>& interleaved);
+                                                  std::vector<float> interleaved);
 
     const std::string& name() const { return name_; }  // the file's stem: "Nani" for sounds/Nani.wav
     float length() const { return static_cast<float>(static_cast<double>(frames_) / kRate); }  // seconds

@@ -213,7 +213,12 @@ TEST(AudioClip, TheGamesSoundsLoad) {
         EXPECT_EQ(c->channels(), 1);
         EXPECT_GT(c->length(), 0.02f);
         EXPECT_LT(c->length(), 1.5f);
+        EXPECT_EQ(c->sourceRate(), AudioClip::kRate)
+            << "shipped at the mixer's rate: no resampling at start-up";
     }
+    auto music = AudioClip::loadWav(std::string(SLAPFLY_CONTENT_DIR) + "/sounds/Music.wav");
+    EXPECT_EQ(music->sourceRate(), AudioClip::kRate);
+    EXPECT_EQ(music->frames(), 12 * AudioClip::kRate) << "whole bars, so the loop keeps time";
 }
 
 // A component with a clip field, as game components declare them.

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/audio.h"
 
@@ -50,9 +49,9 @@ double besselI0(double x) {
 // the clip keeps its duration to the nearest frame. Linear interpolation left images of the source's
 // upper partials at 15-20 kHz, which is what made short clips sound harsh. The input is taken as
 // periodic at its ends: looping clips join without a seam, and faded one-shots are silent there anyway.
-std::vector<float> resample(const std::vector<float>& in, int channels, int rate, int64_t& outFrames) {
+std::vector<float> resample(std::vector<float> in, int channels, int rate, int64_t& outFrames) {
     const int64_t n = static_cast<int64_t>(in.size()) / channels;
-    if (rate == AudioClip::kRate || n == 0) {
+    if (rate == AudioClip::kRate || n == 0) {  // the game's own clips ship at this rate
         outFrames = n;
         return in;
     }
@@ -111,7 +110,7 @@ std::vector<float> resample(const std::vector<float>& in, int channels, int rate
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, int channels, int rate,
-                                                  const std::vector<float>& interleaved) {
+                                                  std::vector<float> interleaved) {
     if (channels != 1 && channels != 2)
         throw BadData("audio clip \"" + name + "\": " + std::to_string(channels) +
                       " channels (mono or stereo only)");
@@ -124,7 +123,7 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, int channels
     c->name_ = std::move(name);
     c->channels_ = channels;
     c->sourceRate_ = rate;
-    c->data_ = resample(interleaved, channels, rate, c->frames_);
+    c->data_ = resample(std::move(interleaved), channels, rate, c->frames_);
     return c;
 }
 
@@ -134,7 +133,19 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std
 
     std::ifstream f(file, std::ios::binary);
     if (!f) throw fail("cannot open the sound file");
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Read in blocks: a byte-wise stream iterator cost more than the whole decode. No size is asked
+    // up front, so a pipe or a directory cannot claim one.
+    constexpr size_t kBlock = 1 << 16;
+    std::vector<uint8_t> b;
+    for (size_t got = 0;;) {
+        b.resize(got + kBlock);
+        f.read(reinterpret_cast<char*>(b.data() + got), static_cast<std::streamsize>(kBlock));
+        got += static_cast<size_t>(f.gcount());
+        if (!f) {
+            b.resize(got);
+            break;
+        }
+    }
     if (f.bad()) throw fail("cannot read the sound file");
 
     if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
@@ -192,9 +203,12 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& file, const std
                    std::to_string(blockAlign) + "-byte frames");
 
     std::vector<float> pcm(dataSize / 2);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<float>(static_cast<int16_t>(u16(data + 2 * i))) / 32768.0f;
-    return fromSamples(std::filesystem::path(file).stem().string(), channels, static_cast<int>(rate), pcm);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const auto v = static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+        pcm[i] = static_cast<float>(v) * (1.0f / 32768.0f);
+    }
+    return fromSamples(std::filesystem::path(file).stem().string(), channels, static_cast<int>(rate),
+                       std::move(pcm));
 }
 
 }  // namespace sf
