@@ -141,7 +141,17 @@ protected:
     void OnDisable() override;
 
 private:
+    friend class RenderRegistry;
+    // Whether the registry holds this renderer: saves a scan of every renderer per enable. Never
+    // copied with the component, so a copy starts unregistered.
+    struct Registered {
+        bool in = false;
+        Registered() = default;
+        Registered(const Registered&) {}
+        Registered& operator=(const Registered&) { return *this; }
+    };
     std::vector<uint8_t> instanced_;  // per slot: holds this renderer's own copy
+    Registered registered_;
 };
 
 // The mesh an object shows with its MeshRenderer. Data: "mesh": "Cube" (a built-in shape).

@@ -45,9 +45,12 @@ void RenderRegistry::add(Renderer& r) {
     if (!kindOf(r, k)) return;
     remove(r);
     renderers_.push_back({&r, k, serial_++, {}});
+    r.registered_.in = true;
 }
 
 void RenderRegistry::remove(Renderer& r) {
+    if (!r.registered_.in) return;
+    r.registered_.in = false;
     auto it = std::find_if(renderers_.begin(), renderers_.end(), [&r](const Entry& e) { return e.r == &r; });
     if (it != renderers_.end()) renderers_.erase(it);
 }
