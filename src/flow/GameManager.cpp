@@ -16,6 +16,9 @@ namespace sf {
 
 namespace {
 
+// Made at start-up: a gift offered mid-game passes its callback's name without building it.
+const std::string kGiftCallback = "ShowedPrizeOpened";
+
 // Labels are rewritten often; a stack buffer keeps the update free of allocations.
 void ShowNumber(const Ref<Text>& label, int32_t value) {
     char buf[16];
@@ -221,6 +224,8 @@ void GameManager::Start() {
     UI.Joystick->setActive(UI.ControlType == JoystickUse::UseJoystick);
     hcg = HCG::hCG;
     if (prizeSystem.UseGift) world().instantiate(prizeSystem.GiftTemplate, &camControl.MainCam->transform());
+    if (prizeSystem.UseGift && prizeSystem.PrizeGo && GiftScript::init)
+        GiftScript::init->PreparePrize(prizeSystem.PrizeGo);
     camControl.CamInitPosition = camControl.MainCam->transform().localPosition();
     baseFov_ = camControl.MainCam->fieldOfView;
     UI.JoystickTutorial->setActive(UI.ControlType == JoystickUse::UseJoystick);
@@ -361,7 +366,7 @@ void GameManager::OfferGift() {
     giftOffered_ = true;
     const int64_t reward = int64_t{prizeSystem.GiftMoney} * (CurrentLevel / prizeSystem.GiftEvery);
     giftReward_ = static_cast<int32_t>(std::clamp<int64_t>(reward, 0, std::numeric_limits<int32_t>::max()));
-    GiftScript::init->ShowGift(prizeSystem.PrizeGo, "ShowedPrizeOpened",
+    GiftScript::init->ShowGift(prizeSystem.PrizeGo, kGiftCallback,
                                "+" + std::to_string(giftReward_) + " coins", 1.0f);
 }
 

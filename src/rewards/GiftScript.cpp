@@ -1,6 +1,7 @@
 #include "rewards/GiftScript.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/physics.h"
 
@@ -26,7 +27,29 @@ SF_COMPONENT(GiftScript);
 
 void GiftScript::Awake() {
     init = this;
+    callBackMessage.reserve(32);  // a gift shown mid-game copies its callback's name in place
+    // Made and dropped unstarted, they leave their frames in the routine pool for the gift's show.
+    Routine warm[] = {ShowAfter(0, {}, 1), AfterAction()};
     if (AutoClose) MainPrizeHolder->setActive(false);
+}
+
+void GiftScript::PreparePrize(const Prefab& Prize) {
+    asked_ = Prize;
+    PrizeFor(Prize).setActive(false);
+}
+
+GameObject& GiftScript::PrizeFor(const Prefab& Go) {
+    if (made_ && madeFrom_.data == Go.data && made_->transform().parent() == ObjectHolder.get()) {
+        made_->transform().setLocalScale(madeScale_);
+        made_->setActive(true);
+        return *made_;
+    }
+    if (ObjectHolder->childCount() > 0) world().destroy(ObjectHolder->child(0).gameObject());
+    GameObject& prize = world().instantiate(Go, ObjectHolder.get());
+    madeFrom_ = Go;
+    made_ = &prize;
+    madeScale_ = prize.transform().localScale();
+    return prize;
 }
 
 void GiftScript::ShowGift(const Prefab& Prize, const std::string& CallBackMessage,
@@ -36,17 +59,17 @@ void GiftScript::ShowGift(const Prefab& Prize, const std::string& CallBackMessag
     BoxAnimator->gameObject().setActive(true);
     MainPrizeHolder->setActive(true);
     BoxAnimator->setTrigger("Play");
-    startRoutine(ShowAfter(Prize, BoxAnimationTime, TitleText, AdjustScale));
+    asked_ = Prize;
+    startRoutine(ShowAfter(BoxAnimationTime, TitleText, AdjustScale));
     callBackMessage = CallBackMessage;
 }
 
-Routine GiftScript::ShowAfter(Prefab Go, float T, std::string TitleString, float AdjustScale) {
+Routine GiftScript::ShowAfter(float T, std::string TitleString, float AdjustScale) {
     for (char& c : TitleString) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Title->setText(TitleString);
     co_await wait::seconds(T);
 
-    if (ObjectHolder->childCount() > 0) world().destroy(ObjectHolder->child(0).gameObject());
-    GameObject& prize = world().instantiate(Go, ObjectHolder.get());
+    GameObject& prize = PrizeFor(asked_);
     if (auto* rb = prize.getComponent<Rigidbody>()) {
         rb->constraints = FreezeAll;
         rb->useGravity = false;
@@ -59,7 +82,10 @@ Routine GiftScript::ShowAfter(Prefab Go, float T, std::string TitleString, float
     if (!rend) rend = prize.getComponentInChildren<Renderer>(true);
     if (rend) {
         const Vec3 offset = pt.position() - rend->bounds().center;
-        debugLog("dist si " + toString(offset));
+        char line[112];
+        std::snprintf(line, sizeof line, "dist si (%.2f, %.2f, %.2f)", static_cast<double>(offset.x),
+                      static_cast<double>(offset.y), static_cast<double>(offset.z));
+        debugLog(line);
         Vec3 lp = pt.localPosition() + offset;
         pt.setLocalPosition({0, lp.y, 0});
     }

@@ -30,13 +30,21 @@ public:
     void ShowGift(const Prefab& Prize, const std::string& CallBackMessage, const std::string& Title,
                   float AdjustScale);
     void Collect(bool Collected);
+    // Makes the prize of later gifts now, hidden in ObjectHolder, so a gift shown mid-game builds
+    // nothing: a gift of the same template shows this one again.
+    void PreparePrize(const Prefab& Prize);
     static void describe(TypeInfo<GiftScript>& t);
 
 private:
     void Awake() override;
-    Routine ShowAfter(Prefab Go, float T, std::string TitleString, float AdjustScale);
+    Routine ShowAfter(float T, std::string TitleString, float AdjustScale);
     Routine AfterAction();
+    GameObject& PrizeFor(const Prefab& Go);
     std::string callBackMessage;
+    Prefab asked_;     // the prize of the gift on show
+    Prefab madeFrom_;  // and of the one in ObjectHolder
+    Ref<GameObject> made_;
+    Vec3 madeScale_;  // its template's own scale, which each show multiplies
 };
 
 }  // namespace sf

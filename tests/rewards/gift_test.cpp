@@ -3,6 +3,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "rewards/GiftScript.h"
+#include "support/alloc_counter.h"
 #include "support/test_content.h"
 
 namespace sf {
@@ -88,6 +89,35 @@ TEST_F(GiftTest, CollectBroadcastsToItsOwnObjectThenCloses) {
     seconds(2.5f);
     gift->Collect(false);  // no receiver: no error
     EXPECT_EQ(r->got.size(), 1u);
+}
+
+// The flow's gift comes every few wins, over a level at rest: its prize is made with the scene.
+TEST_F(GiftTest, APreparedPrizeShowsAndClosesWithoutAllocatingAsAFreshOneWould) {
+    const Prefab prizeTemplate = w.loadTemplate("rewards/prize.json");
+    const std::string callback = "ShowedPrizeOpened", title = "+75 coins";
+    gift->PreparePrize(prizeTemplate);
+    ASSERT_EQ(gift->ObjectHolder->childCount(), 1u);
+    EXPECT_FALSE(prize().activeSelf());
+    seconds(0.5f);
+    // The captured lines are the test's own heap; a counting sink sees the same lines.
+    w.log().capture(false);
+    int centred = 0;
+    w.log().addSink([&centred](std::string_view l) { centred += l == "dist si (0.00, 0.30, 0.00)"; });
+    gift->gameObject().getComponent<Receiver>()->got.reserve(4);  // the stand-in's own record
+    for (int round = 0; round < 2; ++round) {
+        const long before = sf::test::allocations();
+        gift->ShowGift(prizeTemplate, callback, title, 1);
+        seconds(2.05f);
+        const Vec3 p = prize().transform().localPosition();
+        gift->Collect(true);
+        seconds(0.6f);
+        EXPECT_EQ(sf::test::allocations() - before, 0) << "round " << round;
+        EXPECT_EQ(gift->ObjectHolder->childCount(), 1u);
+        EXPECT_NEAR(p.y, 0.3f, 1e-5f);  // centred as a fresh prize is
+        EXPECT_EQ(gift->Title->text(), "+75 COINS");
+        EXPECT_FALSE(gift->MainPrizeHolder->activeSelf());
+    }
+    EXPECT_EQ(centred, 2);
 }
 
 TEST_F(GiftTest, BoxTimeIsReadAtTheCall) {
