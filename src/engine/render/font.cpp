@@ -99,13 +99,19 @@ Font::Font() : atlas_(static_cast<size_t>(kAtlas) * kAtlas, 0) {
     }
     ok_ = true;
 #ifndef __EMSCRIPTEN__  // no threads in the page
-    // Only reads the faces, which nothing changes once loaded.
+    // Only reads the faces, which nothing changes once loaded. The window's first frame waits for this
+    // bake, so it runs as a few interleaved slices side by side.
     baking_ = std::async(std::launch::async, [this] {
-        for (int k = 0; k < 2; ++k) {
-            early_[k].resize(kEndBaked - kFirstBaked);
-            for (uint32_t cp = kFirstBaked; cp < kEndBaked; ++cp)
-                early_[k][cp - kFirstBaked] = bake(cp, k == 1);
-        }
+        constexpr uint32_t kCount = kEndBaked - kFirstBaked, kSlices = 4;
+        for (auto& e : early_) e.resize(kCount);
+        const auto slice = [this](uint32_t from) {
+            for (uint32_t i = from; i < 2 * kCount; i += kSlices)
+                early_[i / kCount][i % kCount] = bake(kFirstBaked + i % kCount, i >= kCount);
+        };
+        std::future<void> others[kSlices - 1];
+        for (uint32_t t = 1; t < kSlices; ++t) others[t - 1] = std::async(std::launch::async, slice, t);
+        slice(0);
+        for (auto& f : others) f.wait();
     });
 #endif
 }
