@@ -284,7 +284,11 @@ void GameManager::MainMenu() {
 
 void GameManager::SetLevel(int32_t LevelIndex) {
     if (!levelsSystem.ActiveLevels || levelsSystem.Levels.empty()) return;
-    if (levelsSystem.CurrentLevelGo) world().destroy(*levelsSystem.CurrentLevelGo);
+    if (levelsSystem.CurrentLevelGo) {
+        world().destroy(*levelsSystem.CurrentLevelGo);
+        // A bench level left during its charge (menu, pause) would leave the next one zoomed in.
+        camControl.TargetZoom = false;
+    }
     const int32_t count = static_cast<int32_t>(levelsSystem.Levels.size());
     int32_t index = (LevelIndex % count + count) % count;
     if (levelsSystem.DoPlayThisLevel) {

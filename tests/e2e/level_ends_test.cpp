@@ -123,6 +123,27 @@ TEST_F(LevelEnds, ACollectedPayoutSurvivesClosingOrLeavingFromTheWinWait) {
     }
 }
 
+// A bench level left by the menu during its charge zoom: the next level's camera must not stay in
+// at the zoom point (the charge that would zoom out again went with the old level).
+TEST_F(LevelEnds, MenuDuringTheBenchChargeLeavesTheNextLevelUnzoomed) {
+    open();
+    ASSERT_EQ(level().scenario, Scenario::bensh);
+    tap("PlayButton");
+    ASSERT_TRUE(waitFor([&] { return visible("SlapButton") != nullptr; }));
+    tap("SlapButton");
+    ASSERT_TRUE(waitFor([&] { return gm().camControl.TargetZoom; }, 10)) << "the charge never zoomed in";
+    const LevelScript* left = LevelScript::init.get();
+    tap("PauseButton");
+    tap("BackButton");
+    ASSERT_NE(LevelScript::init.get(), left) << "the menu built no new level";
+    EXPECT_FALSE(gm().camControl.TargetZoom);
+    w->runFrames(180, 1 / 60.0f);
+    const CamControl& c = gm().camControl;
+    EXPECT_FALSE(c.TargetZoom);
+    EXPECT_LT(Vec3::distance(c.MainCam->transform().localPosition(), c.CamInitPosition), 0.05f)
+        << "the camera stayed at the zoom point";
+}
+
 // A loss left by the menu before its panel: the panel never shows over the next level.
 TEST_F(LevelEnds, MenuDuringTheLossWaitDropsTheLossPanel) {
     open(1);
