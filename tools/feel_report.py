@@ -70,12 +70,12 @@ def autoplay_report(args, report):
         print(f" {l['index'] + 1:3}  {l['level']:15} {l['distance']:5} {l['payout']:7} {l['bonus']:6} {l['purse']:6}"
               f"  {l['upgrades']['Slap']:4} {l['upgrades']['Earning']:4}  {b:7}")
     print("flight framing (shares of flight frames; height: his screen height over the picture's):")
-    print(" lvl  template        in view  h@100m  h mean  label in view  label over him  label px  horizon")
+    print(" lvl  template        in view  h@100m  h mean  label in view  label over him  label px  px max  comment over  horizon")
     for l in levels:
         h = l.get("height_at_100m")
         print(f" {l['index'] + 1:3}  {l['level']:15} {l['flight_in_view']:7.3f}  {'   -  ' if h is None else f'{h:6.3f}'}  "
               f"{l['height_mean']:6.3f}  {l['label_in_view']:13.3f}  {l['label_overlap']:14.3f}  {l['label_px_min']:8.1f}"
-              f"  {l['horizon_in_view']:7.3f}")
+              f"  {l['label_px_max']:6.1f}  {l['comment_overlap']:12.3f}  {l['horizon_in_view']:7.3f}")
     buys = [p["after_levels"] for p in s["purchases"]]
     gaps = [b - a for a, b in zip([0] + buys, buys)]
     last_gap = len(levels) - (buys[-1] if buys else 0)

@@ -13,7 +13,9 @@
 #include "command_line.h"
 #include "encounter/LevelScript.h"
 #include "encounter/RagDollScript.h"
+#include "flow/GameManager.h"
 #include "platform/settings.h"
+#include "platform/text3d.h"
 #include "platform/ui.h"
 
 namespace sf {
@@ -322,6 +324,8 @@ bool Autoplay::collect() {
     pending_.heightMean = flightFrames_ ? heightSum_ / flightFrames_ : 0;
     pending_.heightAt100 = nearFrames_ ? nearHeightSum_ / nearFrames_ : -1;
     pending_.labelPxMin = labelPxMin_ == std::numeric_limits<double>::max() ? 0 : labelPxMin_;
+    pending_.labelPxMax = labelPxMax_;
+    pending_.commentOverlap = share(commentFrames_);
     pending_.labelGapMax = labelGapMax_;
     if (LevelScript* l = LevelScript::init.get())
         if (l->CheaterRB)
@@ -364,6 +368,29 @@ bool Autoplay::slap() {
     return true;
 }
 
+// Whether a comment on show meets either rectangle (one not in front counts for nothing). A comment
+// is measured by its line of text, centred in its slot, not by the slot's wider box.
+bool Autoplay::commentOver(const ScreenRect& body, const ScreenRect& label) const {
+    const GameManager* gm = GameManager::inst.get();
+    if (!gm) return false;
+    for (const Ref<Text>* c : {&gm->UI.Comment, &gm->UI.Comment1, &gm->UI.Comment2, &gm->UI.Comment3}) {
+        if (!*c || !(*c)->gameObject().activeInHierarchy()) continue;
+        const RectTransform* rt = RectTransform::of((*c)->gameObject());
+        if (!rt) continue;
+        Vec2 lo, size, localLo, localSize;
+        rt->screenRect(lo, size);
+        rt->localRect(localLo, localSize);
+        if (localSize.y <= 0) continue;
+        const float line = static_cast<float>((*c)->fontSize) * size.y / localSize.y;
+        const float width = std::fmin(size.x, measureTextWidth((*c)->text(), (*c)->bold) * line);
+        const Vec2 mid{lo.x + size.x * 0.5f, lo.y + size.y * 0.5f};
+        const ScreenRect text{mid.x - width * 0.5f, mid.y - line * 0.5f, mid.x + width * 0.5f,
+                              mid.y + line * 0.5f, true};
+        if ((body.front && rectGap(text, body) < 0) || (label.front && rectGap(text, label) < 0)) return true;
+    }
+    return false;
+}
+
 void Autoplay::measure() {
     LevelScript* l = LevelScript::init.get();
     if (!l) return;
@@ -377,8 +404,8 @@ void Autoplay::measure() {
         promptAt_ = -1;
         flightClock_ = 0;
         flightFrames_ = inViewFrames_ = labelInViewFrames_ = overlapFrames_ = horizonFrames_ = nearFrames_ =
-            0;
-        heightSum_ = nearHeightSum_ = labelGapMax_ = 0;
+            commentFrames_ = 0;
+        heightSum_ = nearHeightSum_ = labelGapMax_ = labelPxMax_ = 0;
         labelPxMin_ = std::numeric_limits<double>::max();
         flying_ = flown_ = false;
         bestBefore_ = w_.settings().getFloat("bestS");
@@ -412,12 +439,19 @@ void Autoplay::measure() {
     if (z >= 95 && z <= 105) ++nearFrames_, nearHeightSum_ += height;
     const float h = horizonHeight(*cam);
     horizonFrames_ += h >= H * kInViewMargin && h <= H * (1 - kInViewMargin);
-    if (!l->DistanceText || !l->DistanceText->gameObject().activeInHierarchy()) return;
-    const Bounds label = l->DistanceText->bounds();
-    const ScreenRect text = screenRectOf(*cam, &label, 1);
+    const bool label = l->DistanceText && l->DistanceText->gameObject().activeInHierarchy();
+    ScreenRect text;
+    if (label) {
+        const Bounds box = l->DistanceText->bounds();
+        text = screenRectOf(*cam, &box, 1);
+    }
+    commentFrames_ += commentOver(body, text);
+    if (!label) return;
     labelInViewFrames_ += rectInsidePicture(text, W, H, 0);
     if (!text.front) return;
-    labelPxMin_ = std::fmin(labelPxMin_, text.height() * kFigureShare / H * 960);
+    const double px = text.height() * kFigureShare / H * 960;
+    labelPxMin_ = std::fmin(labelPxMin_, px);
+    labelPxMax_ = std::fmax(labelPxMax_, px);
     if (!body.front) return;
     const float gap = rectGap(text, body);
     overlapFrames_ += gap < 0;
@@ -514,6 +548,7 @@ std::string Autoplay::summaryJson(int64_t frames, double seconds) const {
             o << l.heightAt100;
         o << ", \"height_mean\": " << l.heightMean << ", \"label_in_view\": " << l.labelInView
           << ", \"label_overlap\": " << l.labelOverlap << ", \"label_px_min\": " << l.labelPxMin
+          << ", \"label_px_max\": " << l.labelPxMax << ", \"comment_overlap\": " << l.commentOverlap
           << ", \"label_gap_max\": " << l.labelGapMax << ", \"horizon_in_view\": " << l.horizonInView << "}";
     }
     o << "\n  ],\n  \"purchases\": [";

@@ -38,8 +38,11 @@ struct AutoplayLevel {
     // His screen height over the picture's: mean over the frames 95..105 m out (-1 when the flight
     // stops short of them) and over the whole flight.
     double heightAt100 = -1, heightMean = 0;
-    double labelPxMin = 0;   // the label's smallest height over the flight, in pixels of a 960-pixel picture
-    double labelGapMax = 0;  // the widest gap between the label's rectangle and his, in picture heights
+    double labelPxMin = 0;  // the label's smallest height over the flight, in pixels of a 960-pixel picture
+    double labelPxMax = 0;  // and its largest
+    // Share of flight frames where a comment on show meets the label's rectangle or his.
+    double commentOverlap = 0;
+    double labelGapMax = 0;      // the widest gap between the label's rectangle and his, in picture heights
     int32_t trampolineHits = 0;  // bounces of the finishing flight
     bool newBest = false;        // the flight beat the best distance stored before it
 };
@@ -107,6 +110,7 @@ private:
     bool menu();
     bool slap();
     void measure();  // the level's clocks and the flight's view, from the last frame
+    bool commentOver(const ScreenRect& body, const ScreenRect& label) const;
 
     World& w_;
     int levels_;
@@ -132,8 +136,8 @@ private:
     const Component* measuredLevel_ = nullptr;
     double levelClock_ = 0, tryClock_ = 0, promptAt_ = -1, flightClock_ = 0;
     int64_t flightFrames_ = 0, inViewFrames_ = 0, labelInViewFrames_ = 0, overlapFrames_ = 0,
-            horizonFrames_ = 0, nearFrames_ = 0;
-    double heightSum_ = 0, nearHeightSum_ = 0, labelPxMin_ = 0, labelGapMax_ = 0;
+            horizonFrames_ = 0, nearFrames_ = 0, commentFrames_ = 0;
+    double heightSum_ = 0, nearHeightSum_ = 0, labelPxMin_ = 0, labelPxMax_ = 0, labelGapMax_ = 0;
     std::vector<Renderer*> bodyParts_;  // reused every frame
     std::vector<Bounds> boxes_;
     float bestBefore_ = 0;

@@ -118,7 +118,9 @@ void LevelScript::describe(TypeInfo<LevelScript>& t) {
         .field("FrameFlight", &LevelScript::FrameFlight)
         .field("FlightPullBack", &LevelScript::FlightPullBack)
         .field("FlightPullBackHeight", &LevelScript::FlightPullBackHeight)
-        .field("FlightPullBackMax", &LevelScript::FlightPullBackMax);
+        .field("FlightPullBackMax", &LevelScript::FlightPullBackMax)
+        .field("FlightLabelMaxHeight", &LevelScript::FlightLabelMaxHeight)
+        .field("FlightLabelTop", &LevelScript::FlightLabelTop);
     t.method("Slap", &LevelScript::Slap)
         .method("Collect", &LevelScript::Collect)
         .method("PayOut", &LevelScript::PayOut)
@@ -324,6 +326,23 @@ void LevelScript::FrameTheFlight() {
     // At his own z: on the throw's frame the holder still stands where he was before it.
     label.setPosition(Vec3{p.x, p.y, HeldToBounds(p.z)} + framing_.labelOffset);
     label.setLocalScale(framing_.labelScale * grow);
+    // Right after the throw the camera is still close and low: the label would fill the top of the
+    // picture and sit on the comments there. It keeps to a headline's size, under that band.
+    const Camera& cam = *c.MainCam;
+    if ((FlightLabelMaxHeight <= 0 && FlightLabelTop <= 0) || cam.orthographic) return;
+    const Quat look = cam.transform().rotation();
+    const float tanHalf = std::tan(cam.fieldOfView * 0.5f * mathf::Deg2Rad);
+    const Vec3 view = look.inverse() * (label.position() - eye);
+    if (view.z <= 0.01f) return;
+    float line = DistanceText->lineHeight() * label.lossyScale().y;
+    if (FlightLabelMaxHeight > 0 && line > FlightLabelMaxHeight * 2 * view.z * tanHalf) {
+        const float fit = FlightLabelMaxHeight * 2 * view.z * tanHalf / line;
+        label.setLocalScale(framing_.labelScale * (grow * fit));
+        line *= fit;
+    }
+    // Its top at most (1 - 2 × FlightLabelTop) of the half-picture above the middle.
+    const float over = view.y + line * 0.5f - (1 - 2 * FlightLabelTop) * view.z * tanHalf;
+    if (FlightLabelTop > 0 && over > 0) label.setPosition(label.position() - look * Vec3::up() * over);
 }
 
 void LevelScript::WalkUpdate() {

@@ -83,6 +83,10 @@ public:
     float FlightPullBack = 0;        // seconds
     float FlightPullBackHeight = 0;  // metres per metre
     float FlightPullBackMax = 0;     // metres
+    // The most of the picture's height one line of the flight's label may take, and the share of the
+    // picture from its top that the label keeps clear for the comments (0: no limit).
+    float FlightLabelMaxHeight = 0;
+    float FlightLabelTop = 0;
 
     // The level's controls
     void Slap();

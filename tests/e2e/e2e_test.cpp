@@ -77,12 +77,13 @@ TEST(Autoplay, FiveLevelsFromAnEmptyStoreThenASecondRunCarriesOn) {
         const double view = l["flight_in_view"];
         EXPECT_GT(view, 0);
         EXPECT_LE(view, 1);
-        for (const char* share : {"label_in_view", "label_overlap", "horizon_in_view"}) {
+        for (const char* share : {"label_in_view", "label_overlap", "comment_overlap", "horizon_in_view"}) {
             EXPECT_GE(l[share].get<double>(), 0) << share;
             EXPECT_LE(l[share].get<double>(), 1) << share;
         }
         EXPECT_GT(l["height_mean"].get<double>(), 0);
         EXPECT_GT(l["label_px_min"].get<double>(), 0);
+        EXPECT_GE(l["label_px_max"].get<double>(), l["label_px_min"].get<double>());
         // The first levels' flights stop short of 100 m.
         EXPECT_TRUE(l["height_at_100m"].is_null()) << l["height_at_100m"];
         EXPECT_GE(l["trampoline_hits"].get<int>(), 0);

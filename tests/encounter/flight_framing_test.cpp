@@ -10,10 +10,11 @@ protected:
     struct Flight {
         int frames = 0, outside = 0, handedOver = 0, labelFrames = 0, labelAside = 0;
         float highest = 0;
+        float lineMax = 0, topMin = 1;  // the label's line and its top from the picture's top, in heights
     };
 
     // Throws hard from the walking level and looks at every frame until he rests.
-    Flight fly(bool framing) {
+    Flight fly(bool framing, float labelMax = 0, float labelTop = 0) {
         begin(kWalkLevel);
         LevelScript& l = ls();
         l.ThrowForce = 3000;
@@ -21,6 +22,8 @@ protected:
         l.FlightPullBack = 0.1f;
         l.FlightPullBackHeight = 0.05f;
         l.FlightPullBackMax = 10;
+        l.FlightLabelMaxHeight = labelMax;
+        l.FlightLabelTop = labelTop;
         l.DistanceText->transform().setLocalPosition({0, 1.5f, 0});  // this camera stands close
         EXPECT_TRUE(frameUntil([&] { return l.ObjectsToRemoveOnSlap[0]->activeSelf(); }, 600));
         l.Slap();
@@ -33,6 +36,11 @@ protected:
             const Vec3 him = cam.worldToScreenPoint(l.CheaterRB->position());
             const Vec3 label = cam.worldToScreenPoint(l.DistanceText->transform().position());
             ++f.frames;
+            const Bounds box = l.DistanceText->bounds();
+            const float top = cam.worldToScreenPoint(box.center + Vec3{0, box.extents.y, 0}).y,
+                        bottom = cam.worldToScreenPoint(box.center - Vec3{0, box.extents.y, 0}).y;
+            f.lineMax = std::fmax(f.lineMax, (top - bottom) / H);
+            f.topMin = std::fmin(f.topMin, 1 - top / H);
             f.highest = std::fmax(f.highest, l.CheaterRB->position().y);
             f.outside +=
                 !(him.z > 0 && him.x > W * m && him.x < W * (1 - m) && him.y > H * m && him.y < H * (1 - m));
@@ -67,6 +75,21 @@ TEST_F(FlightFraming, KeepsAHardThrowAndItsLabelInThePicture) {
     EXPECT_NEAR(c.CameraOffset.y, 0, 0.05f);
     EXPECT_NEAR(c.CameraOffset.z, -2, 0.05f);
     EXPECT_NEAR(ls().DistanceText->transform().localScale().x, 1, 0.05f) << "its own size again";
+}
+
+// Up close right after the throw the label would fill the top of the picture, where the comments are.
+TEST_F(FlightFraming, TheLabelKeepsAHeadlinesSizeBelowTheCommentBand) {
+    const Flight free = fly(true);
+    EXPECT_GT(free.lineMax, 0.2f) << "this close camera makes a big label";
+    EXPECT_LT(free.topMin, 0.15f);
+
+    const Flight held = fly(true, 0.09f, 0.22f);
+    EXPECT_EQ(held.outside, 0);
+    EXPECT_EQ(held.labelAside, held.labelFrames) << "still above him and near him";
+    // The camera moves after the label is fitted, within the frame: a few per cent of slack.
+    EXPECT_LT(held.lineMax, 0.09f * 1.1f);
+    EXPECT_GT(held.topMin, 0.22f * 0.9f);
+    EXPECT_TRUE(faults().empty()) << faults()[0];
 }
 
 }  // namespace

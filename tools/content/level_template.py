@@ -99,7 +99,8 @@ def best_marker():
 
 
 # The flight's camera: leads him by the follow's lag and backs off with speed (m per m/s) and height (m per m).
-FLIGHT_FRAMING = {"FrameFlight": True, "FlightPullBack": 0.1, "FlightPullBackHeight": 0.05, "FlightPullBackMax": 10}
+FLIGHT_FRAMING = {"FrameFlight": True, "FlightPullBack": 0.1, "FlightPullBackHeight": 0.05, "FlightPullBackMax": 10,
+                 "FlightLabelMaxHeight": 0.09, "FlightLabelTop": 0.22}
 
 
 def distance_label(active=None):

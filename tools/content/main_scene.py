@@ -112,7 +112,8 @@ def make_main_scene(levels):
     swipe = ui("SwipeTutorial", rt((0.5, 0), pos=(0, 170), size=(460, 110)), id="swipeTut", active=False, children=[
         shadowed_label("Text", "< DRAG TO STEER >", rt(**FILL), 40),
         ui("Hand", rt((0.5, 0), pos=(0, -30), size=(70, 70)), [img("#ffffff", sprite="sprites/hand.png", raycast=False)])])
-    comments = [label(f"Comment{i}", "", rt((0.5, 0.5), pos=(0, 260 - i * 60), size=(500, 60)), 44, color="#fff04a",
+    # High, just under the HUD: the flight keeps him in the lower middle with the label above him.
+    comments = [label(f"Comment{i}", "", rt((0.5, 0.5), pos=(0, 304 - i * 60), size=(500, 60)), 44, color="#fff04a",
                       id=f"c{i}", active=False) for i in range(4)]
     for c in comments:
         c["components"].append(pop_tween(useUnscaledTime=False))
