@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,7 @@ struct Run {
     int status = -1;
     double seconds = 0;
     double maxRssMb = 0;
+    double firstPictureSeconds = 0;  // spawn to the window's first swap, when the run has a window
 };
 
 // Runs the program with `args` and the extra environment; stdout and stderr go to `log`.
@@ -54,6 +56,9 @@ Run run(const std::vector<std::string>& args, const std::vector<std::string>& en
     argv.push_back(nullptr);
     std::vector<std::string> envs(env);
     for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    const std::string picture = log + ".picture";
+    std::remove(picture.c_str());
+    envs.push_back("SLAPFLY_FIRST_PICTURE=" + picture);
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -71,6 +76,10 @@ Run run(const std::vector<std::string>& args, const std::vector<std::string>& en
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     posix_spawn_file_actions_destroy(&fa);
+    long long ns = 0;
+    if (std::ifstream in(picture); in >> ns)  // steady_clock is the system-wide monotonic clock
+        r.firstPictureSeconds =
+            double(ns) * 1e-9 - std::chrono::duration<double>(t0.time_since_epoch()).count();
     return r;
 }
 
@@ -92,6 +101,7 @@ void startToFirstFrame(benchmark::State& state, std::vector<std::string> args, s
         return;
     }
     double rss = 0;
+    std::vector<double> picture;
     for (auto _ : state) {
         Run r = run(args, env, log);
         if (r.status != 0) {
@@ -100,8 +110,13 @@ void startToFirstFrame(benchmark::State& state, std::vector<std::string> args, s
         }
         state.SetIterationTime(r.seconds);
         rss = r.maxRssMb;
+        if (r.firstPictureSeconds > 0) picture.push_back(r.firstPictureSeconds);
     }
     state.counters["peak_rss_mb"] = rss;
+    if (!picture.empty()) {  // the exit's teardown left out: what a player waits for
+        std::sort(picture.begin(), picture.end());
+        state.counters["first_picture_ms"] = picture[picture.size() / 2] * 1000.0;
+    }
 }
 
 void BM_StartToFirstFrame_Headless(benchmark::State& s) {

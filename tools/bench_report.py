@@ -77,6 +77,9 @@ for kind in ("Headless", "OffscreenWindow"):
 b = run("process_bench", "BM_BareProcessStart/iterations:10/manual_time")
 if b and not b.get("error_occurred"):
     figures["startup.bare_process_ms"] = ms(b)
+# Spawn to the window's first swap (the exit's teardown left out).
+put("startup.offscreen_window_first_picture_ms", "process_bench",
+    "BM_StartToFirstFrame_OffscreenWindow/iterations:10/manual_time", "first_picture_ms")
 for field in ("headless_over_bare", "offscreen_window_over_bare"):
     put(f"startup.{field}", "process_bench", "BM_StartOverBareProcess/iterations:10/manual_time", field)
 put("autoplay_10_levels.peak_rss_mb", "process_bench", "BM_Autoplay10Levels/iterations:3/manual_time", "peak_rss_mb")

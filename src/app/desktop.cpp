@@ -160,6 +160,10 @@ public:
         lastWork = std::chrono::duration<double>(Clock::now() - frameStart).count();
         workSum += lastWork;
         win_.swap();
+        if (!presented_) {
+            presented_ = true;
+            noteFirstPicture();
+        }
         return true;
     }
 
@@ -169,7 +173,19 @@ private:
     bool offscreen_;
     GlWindow& win_;
     GlRenderer* gl_ = nullptr;
-    bool opened_ = false, overlay_ = false;
+    bool opened_ = false, overlay_ = false, presented_ = false;
+
+    // The process bench times start to the first picture on the clock it started the run with.
+    static void noteFirstPicture() {
+        const char* file = std::getenv("SLAPFLY_FIRST_PICTURE");
+        if (!file || !*file) return;
+        if (std::FILE* f = std::fopen(file, "w")) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+            std::fprintf(f, "%lld\n", static_cast<long long>(ns.count()));
+            std::fclose(f);
+        }
+    }
     DesktopEvents ev_;
     std::unique_ptr<Inspector> inspector_;
     World* world_ = nullptr;
