@@ -8,10 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "encounter/LevelScript.h"
+#include "flow/GameManager.h"
 #include "platform/engine.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace sfe {
@@ -90,5 +94,36 @@ inline void tapIn(sf::World& w, const char* name) {
     w.input().release();
     w.frame(1 / 60.0f);
 }
+
+// The main scene in-process on a store of its own, with the player's view of it.
+class MainSceneTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TempDir> data = std::make_unique<TempDir>();
+    std::unique_ptr<sf::World> w;
+
+    // The main scene on the store in `data`; `level` >= 0 is saved as the counter before it starts.
+    void open(int level = -1) {
+        w.reset();
+        sf::WorldOptions o;
+        o.dataDir = data->path.string();
+        w = std::make_unique<sf::World>(o);
+        w->log().capture(true);
+        w->loadScene("scenes/main.json");
+        if (level >= 0) w->settings().setInt("Level", level);
+        w->runFrames(3, 1 / 60.0f);
+    }
+    sf::GameManager& gm() { return *sf::GameManager::inst; }
+    sf::LevelScript& level() { return *sf::LevelScript::init; }
+    sf::GameObject* visible(const char* name) { return visibleIn(*w, name); }
+    template <class F>
+    bool waitFor(F&& done, float seconds = 60) {
+        return waitIn(*w, done, seconds);
+    }
+    void tap(const char* name) { tapIn(*w, name); }
+    bool shown(const char* name) {
+        sf::GameObject* o = w->find(name);
+        return o && o->activeInHierarchy();
+    }
+};
 
 }  // namespace sfe

@@ -16,35 +16,8 @@ namespace {
 
 using namespace sf;
 
-class LevelEnds : public ::testing::Test {
+class LevelEnds : public MainSceneTest {
 protected:
-    std::unique_ptr<TempDir> data = std::make_unique<TempDir>();
-    std::unique_ptr<World> w;
-
-    // The main scene on the store in `data`; `level` >= 0 is saved as the counter before it starts.
-    void open(int level = -1) {
-        w.reset();
-        WorldOptions o;
-        o.dataDir = data->path.string();
-        w = std::make_unique<World>(o);
-        w->log().capture(true);
-        w->loadScene("scenes/main.json");
-        if (level >= 0) w->settings().setInt("Level", level);
-        w->runFrames(3, 1 / 60.0f);
-    }
-    GameManager& gm() { return *GameManager::inst; }
-    LevelScript& level() { return *LevelScript::init; }
-    GameObject* visible(const char* name) { return visibleIn(*w, name); }
-    template <class F>
-    bool waitFor(F&& done, float seconds = 60) {
-        return waitIn(*w, done, seconds);
-    }
-    void tap(const char* name) { tapIn(*w, name); }
-    bool shown(const char* name) {
-        GameObject* o = w->find(name);
-        return o && o->activeInHierarchy();
-    }
-
     // Bench level 0 from the menu to its payout at rest.
     void playToRest() {
         tap("PlayButton");

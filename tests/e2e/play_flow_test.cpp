@@ -13,33 +13,8 @@ namespace {
 
 using namespace sf;
 
-class PlayFlow : public ::testing::Test {
+class PlayFlow : public MainSceneTest {
 protected:
-    TempDir data;
-    std::unique_ptr<World> w;
-
-    // The main scene on a store whose counter is `level` (a returning player at that level).
-    void open(int level) {
-        w.reset();
-        WorldOptions o;
-        o.dataDir = data.path.string();
-        w = std::make_unique<World>(o);
-        w->log().capture(true);
-        w->settings().setInt("Level", level);
-        w->loadScene("scenes/main.json");
-        w->runFrames(3, 1 / 60.0f);
-    }
-    GameManager& gm() { return *GameManager::inst; }
-    LevelScript& level() { return *LevelScript::init; }
-    GameObject* visible(const char* name) { return visibleIn(*w, name); }
-    template <class F>
-    bool waitFor(F&& done, float seconds = 60) {
-        return waitIn(*w, done, seconds);
-    }
-    bool shown(const char* name) {
-        GameObject* o = w->find(name);
-        return o && o->activeInHierarchy();
-    }
     // A tap in the middle of the screen, well away from SLAP! and the HUD.
     void tapMiddle() {
         const Vec2 p{w->screenWidth() * 0.5f, w->screenHeight() * 0.5f};

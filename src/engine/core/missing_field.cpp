@@ -8,7 +8,7 @@ namespace sf {
 namespace {
 
 // Walks a record's fields, nested records and lists, keeping the dotted path of the field visited.
-class RefFinder final : public FieldVisitor {
+class RefFinder final : public FieldSkipper {
 public:
     explicit RefFinder(const RefBase* target) : target_(target) {}
     bool found() const { return found_; }
@@ -37,19 +37,6 @@ public:
             if (!found_) path_.resize(n);
         }
     }
-    void visit(bool&) override {}
-    void visit(int32_t&) override {}
-    void visit(float&) override {}
-    void visit(std::string&) override {}
-    void visit(Vec2&) override {}
-    void visit(Vec3&) override {}
-    void visit(Quat&) override {}
-    void visit(Color&) override {}
-    void visit(Gradient&) override {}
-    void visitEnum(int32_t&) override {}
-    void visitPrefab(Prefab&) override {}
-    void visitAsset(AssetBase&, const std::type_info&) override {}
-    void visitCallbacks(CallbackList&) override {}
 
 private:
     const RefBase* target_;

@@ -49,25 +49,14 @@ const MethodDesc* TypeDesc::method(std::string_view n) const {
 }
 
 namespace {
-class ScalarReader final : public FieldVisitor {
+class ScalarReader final : public FieldSkipper {
 public:
+    using FieldSkipper::visit;
     FieldValue v;
     void visit(bool& x) override { v.found = true, v.b = x; }
     void visit(int32_t& x) override { v.found = true, v.i = x; }
     void visit(float& x) override { v.found = true, v.f = x; }
-    void visit(std::string&) override {}
-    void visit(Vec2&) override {}
-    void visit(Vec3&) override {}
-    void visit(Quat&) override {}
-    void visit(Color&) override {}
-    void visit(Gradient&) override {}
     void visitEnum(int32_t& x) override { v.found = true, v.i = x; }
-    void visitRef(RefBase&, const RefTraits&) override {}
-    void visitPrefab(Prefab&) override {}
-    void visitAsset(AssetBase&, const std::type_info&) override {}
-    void visitCallbacks(CallbackList&) override {}
-    void visitList(ListAccess&) override {}
-    void visitRecord(const RecordDesc&, void*) override {}
 };
 }  // namespace
 

@@ -84,6 +84,27 @@ public:
     virtual void visitRecord(const RecordDesc&, void* record) = 0;
 };
 
+// Visits every kind of field by doing nothing: a base for visitors that look at a few kinds only.
+class FieldSkipper : public FieldVisitor {
+public:
+    void visit(bool&) override {}
+    void visit(int32_t&) override {}
+    void visit(float&) override {}
+    void visit(std::string&) override {}
+    void visit(Vec2&) override {}
+    void visit(Vec3&) override {}
+    void visit(Quat&) override {}
+    void visit(Color&) override {}
+    void visit(Gradient&) override {}
+    void visitEnum(int32_t&) override {}
+    void visitRef(RefBase&, const RefTraits&) override {}
+    void visitPrefab(Prefab&) override {}
+    void visitAsset(AssetBase&, const std::type_info&) override {}
+    void visitCallbacks(CallbackList&) override {}
+    void visitList(ListAccess&) override {}
+    void visitRecord(const RecordDesc&, void*) override {}
+};
+
 template <class T>
 struct FieldTraits;
 template <class R>
